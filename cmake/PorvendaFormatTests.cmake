@@ -1,0 +1,1 @@
+# Tests that load Porvenda.vst3 and Porvenda.clap as a host would.

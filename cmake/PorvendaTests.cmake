@@ -1,0 +1,24 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# Audio engine tests: no display needed.
+file(GLOB PORVENDA_PROCESSOR_TESTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/processor/*.cpp")
+add_executable(PorvendaProcessorTests ${PORVENDA_PROCESSOR_TESTS})
+porvenda_use_shared_code(PorvendaProcessorTests)
+target_link_libraries(PorvendaProcessorTests PRIVATE GTest::gtest GTest::gtest_main)
+gtest_discover_tests(PorvendaProcessorTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+
+# Editor tests: they open windows, so ctest runs under a virtual X display.
+# tests/editor brings its own main, which prepares the display and the
+# message thread before the tests run.
+file(GLOB PORVENDA_EDITOR_TESTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/editor/*.cpp")
+if(PORVENDA_EDITOR_TESTS)
+    find_package(X11 REQUIRED)
+    add_executable(PorvendaEditorTests ${PORVENDA_EDITOR_TESTS})
+    porvenda_use_shared_code(PorvendaEditorTests)
+    target_link_libraries(PorvendaEditorTests PRIVATE GTest::gtest X11::X11)
+    gtest_discover_tests(PorvendaEditorTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+endif()
+
+# Tests that load the built modules the way hosts do.
+include(cmake/PorvendaFormatTests.cmake)
