@@ -1,5 +1,7 @@
 #include "StateTextCheck.h"
 
+#include <cstring>
+
 bool isValidUtf8 (const char* bytes, size_t numBytes) noexcept
 {
     const auto* p = reinterpret_cast<const juce::uint8*> (bytes);
