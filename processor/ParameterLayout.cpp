@@ -1,5 +1,7 @@
 #include "ParameterLayout.h"
 
+#include "NumberText.h"
+
 #include <cmath>
 
 namespace
@@ -80,28 +82,40 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     return layout;
 }
 
-// Placeholder texts; the exact formatting and parsing rules come next.
 juce::String gainStringFromValue (float value, int)
 {
     if (! (static_cast<double> (value) >= 0.000001))
         return "-inf";
-    const float db = 20.0f * std::log10 (value);
-    return juce::String (static_cast<double> (db), 2) + " dB";
+
+    const float decibels = 20.0f * std::log10 (value);
+    return juce::String (static_cast<double> (decibels), 2) + " dB";
 }
 
 float gainValueFromString (const juce::String& text)
 {
-    return static_cast<float> (std::pow (10.0, text.getDoubleValue() / 20.0));
+    const auto number = text.upToFirstOccurrenceOf ("dB", false, false).trim();
+
+    if (number.equalsIgnoreCase ("-inf"))
+        return 0.0f;
+
+    // 10^(x / 20) as 2^(x * 0.05 * log2 10)
+    return toFiniteFloat (std::exp2 (readNumber (number) * 0.16609640474436813));
 }
 
 juce::String frequencyStringFromValue (float value, int)
 {
-    return juce::String (static_cast<double> (value), 2) + " Hz";
+    if (value <= 1000.0f)
+        return juce::String (static_cast<double> (value), 2) + " Hz";
+
+    return juce::String (static_cast<double> (value), 1) + "  Hz";
 }
 
 float frequencyValueFromString (const juce::String& text)
 {
-    return static_cast<float> (text.getDoubleValue());
+    if (text.contains ("kHz"))
+        return toFiniteFloat (readNumber (text.trim()) * 1000.0);
+
+    return toFiniteFloat (readNumber (text.upToFirstOccurrenceOf ("Hz", false, false).trim()));
 }
 
 juce::String percentStringFromValue (float value, int)
@@ -111,5 +125,5 @@ juce::String percentStringFromValue (float value, int)
 
 float percentValueFromString (const juce::String& text)
 {
-    return static_cast<float> (text.getDoubleValue() * 0.01);
+    return toFiniteFloat (readNumber (text.upToFirstOccurrenceOf ("%", false, false).trim()) * 0.01);
 }

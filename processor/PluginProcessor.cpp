@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ParameterLayout.h"
+#include "SavedState.h"
 
 PluginProcessor::PluginProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -64,9 +65,16 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    const auto xml = readStateXml (data, sizeInBytes);
+
+    // Another plug-in's state, or none at all. A root tag that differs only in
+    // case is taken, and becomes the tag that later saves write.
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    completeLoadedState (tree, apvts);
+    apvts.replaceState (tree);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

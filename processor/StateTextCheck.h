@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/*  Checks on the text of a state block before the framework's XML parser
+    sees it. The parser trusts its input: it reads past the end of a text
+    whose UTF-8 is cut short, it recurses once per nesting level, and a
+    document type declaration lets a text expand into more markup than it
+    shows. A state text that fails any of these checks is refused unparsed.
+*/
+struct StateTextLimits
+{
+    // A saved state is a root with one level of children; some room is left
+    // for content that another version may add.
+    static constexpr int maxNestingDepth = 16;
+    static constexpr int maxElements = 4096;
+    static constexpr int maxAttributes = 16384;
+    static constexpr size_t maxTextBytes = 4 * 1024 * 1024;
+};
+
+/*  True if the bytes are well-formed UTF-8: no stray continuation bytes, no
+    sequences cut short, no overlong forms, no surrogates, nothing above
+    U+10FFFF.
+*/
+bool isValidUtf8 (const char* bytes, size_t numBytes) noexcept;
+
+/*  True if the text is an XML document whose structure the framework's parser
+    reads the way this check does, within the limits above: an optional
+    prolog of white space, comments and processing instructions (no document
+    type declaration), then one root element. Attribute values are quoted,
+    entity references are the five predefined ones or character references
+    to valid characters. Closing tags are taken as the parser takes them:
+    any closing tag ends the innermost open element, whatever its name, and
+    nothing after the root element is read.
+*/
+bool isSafeStateXml (const juce::String& text);

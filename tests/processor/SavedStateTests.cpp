@@ -1,0 +1,505 @@
+#include <gtest/gtest.h>
+
+#include "PluginProcessor.h"
+#include "StateTextCheck.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace
+{
+constexpr juce::uint32 magic = 0x21324356;
+
+const char* const idsInByteOrder[] = { "allpass", "band", "bx", "cutoffl", "cutoffr", "high", "hx", "image",
+                                       "inject", "low", "lx", "master", "res", "spread", "switches" };
+
+juce::MemoryBlock save (PluginProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+std::string textOf (const juce::MemoryBlock& block)
+{
+    return std::string (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
+}
+
+void load (PluginProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+// A state block around any text: magic, length field, text, zero byte.
+juce::MemoryBlock blockWith (const std::string& text,
+                             std::optional<juce::uint32> lengthField = {},
+                             juce::uint32 magicNumber = magic)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) magicNumber);
+    out.writeInt ((int) lengthField.value_or ((juce::uint32) text.size() + 1));
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+
+std::string param (const char* id, const char* value)
+{
+    return std::string ("<PARAM id=\"") + id + "\" value=\"" + value + "\"/>";
+}
+
+float valueOf (PluginProcessor& processor, const char* id)
+{
+    return processor.apvts.getRawParameterValue (id)->load();
+}
+
+// Moves every parameter away from its default, each to a value of its own.
+void setDistinctValues (PluginProcessor& processor)
+{
+    auto position = 0.11f;
+
+    for (auto* parameter : processor.getParameters())
+    {
+        parameter->setValueNotifyingHost (position);
+        position += 0.05f;
+    }
+}
+
+std::vector<float> allValues (PluginProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* id : idsInByteOrder)
+        values.push_back (valueOf (processor, id));
+    return values;
+}
+
+int countOf (const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (auto at = text.find (part); at != std::string::npos; at = text.find (part, at + 1))
+        ++count;
+    return count;
+}
+} // namespace
+
+//==============================================================================
+TEST (SavedState, BlockLayout)
+{
+    PluginProcessor processor;
+    juce::MemoryBlock block ("previous contents that must go", 30);
+    processor.getStateInformation (block);
+
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = textOf (block);
+    EXPECT_EQ (text.rfind (declaration + "<state>", 0), 0u) << text;
+    EXPECT_EQ (text.find ('\n'), std::string::npos);
+    EXPECT_EQ (text.find ('\0'), std::string::npos);
+    EXPECT_EQ (text.substr (text.size() - 8), "</state>");
+}
+
+TEST (SavedState, NewProcessorSavesEveryParameterInByteOrder)
+{
+    PluginProcessor processor;
+    const auto xml = juce::parseXML (juce::String (textOf (save (processor))));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "state");
+    EXPECT_EQ (xml->getNumAttributes(), 0);
+    ASSERT_EQ (xml->getNumChildElements(), 15);
+
+    int index = 0;
+
+    for (auto* child : xml->getChildIterator())
+    {
+        const auto* id = idsInByteOrder[index++];
+        SCOPED_TRACE (id);
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        ASSERT_EQ (child->getNumAttributes(), 2);
+        EXPECT_EQ (child->getAttributeName (0), "id");
+        EXPECT_EQ (child->getAttributeName (1), "value");
+        EXPECT_EQ (child->getStringAttribute ("id"), id);
+        EXPECT_EQ (child->getNumChildElements(), 0);
+
+        // Values in the parameters' own units; the defaults, as the framework
+        // holds them after one trip through the normalised position.
+        auto* parameter = processor.apvts.getParameter (id);
+        const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
+        EXPECT_EQ ((float) child->getDoubleAttribute ("value"), defaultValue);
+    }
+
+    EXPECT_EQ (xml->getChildByAttribute ("id", "switches")->getStringAttribute ("value"), "1.0");
+    EXPECT_FLOAT_EQ ((float) xml->getChildByAttribute ("id", "master")->getDoubleAttribute ("value"), 1.0f);
+    EXPECT_FLOAT_EQ ((float) xml->getChildByAttribute ("id", "cutoffl")->getDoubleAttribute ("value"), 440.0f);
+}
+
+TEST (SavedState, RoundTripRestoresEveryParameter)
+{
+    PluginProcessor processor;
+    setDistinctValues (processor);
+    const auto saved = save (processor);
+    const auto values = allValues (processor);
+
+    PluginProcessor other;
+    load (other, saved);
+    EXPECT_EQ (allValues (other), values);
+    EXPECT_EQ (save (other), saved);
+
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (0.9f);
+
+    load (processor, saved);
+    EXPECT_EQ (allValues (processor), values);
+    EXPECT_EQ (save (processor), saved);
+}
+
+//==============================================================================
+// Blocks that must be ignored: nothing in the processor may change.
+TEST (SavedState, RefusedBlocksChangeNothing)
+{
+    PluginProcessor reference;
+    const auto valid = save (reference);
+    const auto validText = textOf (valid);
+    const auto res = param ("res", "0.5");
+
+    std::vector<std::pair<std::string, juce::MemoryBlock>> blocks;
+
+    for (size_t size = 0; size <= 8; ++size)
+        blocks.push_back ({ "only " + std::to_string (size) + " bytes", juce::MemoryBlock (valid.getData(), size) });
+
+    blocks.push_back ({ "other magic", blockWith (validText, {}, 0x21324357) });
+    blocks.push_back ({ "magic in big-endian order", blockWith (validText, {}, 0x56433221) });
+    blocks.push_back ({ "length 0", blockWith (validText, 0u) });
+    blocks.push_back ({ "length with the top bit set", blockWith (validText, 0x80000000u) });
+    blocks.push_back ({ "length -1", blockWith (validText, 0xffffffffu) });
+    blocks.push_back ({ "empty text", blockWith ("") });
+    blocks.push_back ({ "text starting with a zero byte", blockWith (std::string ("\0", 1) + validText) });
+    blocks.push_back ({ "not XML", blockWith ("hello") });
+    blocks.push_back ({ "declaration only", blockWith (declaration) });
+    blocks.push_back ({ "root never closed", blockWith ("<state>" + res) });
+    blocks.push_back ({ "unquoted attribute", blockWith ("<state><PARAM id=res value=0.5/></state>") });
+    blocks.push_back ({ "another plug-in's root", blockWith ("<other>" + res + "</other>") });
+    blocks.push_back ({ "root with a longer name", blockWith ("<states>" + res + "</states>") });
+    blocks.push_back ({ "root with a shorter name", blockWith ("<stat>" + res + "</stat>") });
+    blocks.push_back ({ "text cut by its length field", blockWith (validText, 40u) });
+    blocks.push_back ({ "unknown entity", blockWith ("<state>" + param ("res", "&half;") + "</state>") });
+    blocks.push_back ({ "character reference to 0", blockWith ("<state>" + param ("res", "0&#0;5") + "</state>") });
+    blocks.push_back ({ "character reference to a surrogate", blockWith ("<state>" + param ("res", "&#xD800;") + "</state>") });
+    blocks.push_back ({ "document type with entities",
+                        blockWith ("<!DOCTYPE state [<!ENTITY half \"0.5\">]><state>" + param ("res", "&half;") + "</state>") });
+
+    // Invalid UTF-8 in an otherwise good state. Cut short at the end of the
+    // text, a sequence would lead the parser past the end of its buffer.
+    for (const auto& bad : { std::string ("\xf0"), std::string ("\xc3"), std::string ("\x80"), std::string ("\xc0\xaf"),
+                             std::string ("\xed\xa0\x80"), std::string ("\xf4\x90\x80\x80"), std::string ("\xff") })
+    {
+        blocks.push_back ({ "invalid UTF-8 inside", blockWith ("<state>" + res + "<X a=\"" + bad + "\"/></state>") });
+        blocks.push_back ({ "invalid UTF-8 at the end", blockWith ("<state>" + res + "<X a=\"" + bad) });
+    }
+
+    for (const auto& [description, block] : blocks)
+    {
+        SCOPED_TRACE (description);
+        PluginProcessor processor;
+        setDistinctValues (processor);
+        const auto before = save (processor);
+        const auto values = allValues (processor);
+
+        load (processor, block);
+
+        EXPECT_EQ (allValues (processor), values);
+        EXPECT_EQ (save (processor), before);
+    }
+
+    // A null pointer with any size is no block either.
+    PluginProcessor processor;
+    const auto before = save (processor);
+    processor.setStateInformation (nullptr, 100);
+    EXPECT_EQ (save (processor), before);
+}
+
+// Texts built to take the parser down: refused before it sees them, quickly.
+TEST (SavedState, HostileTextsAreRefusedUnparsed)
+{
+    const auto start = std::chrono::steady_clock::now();
+
+    std::string deep = "<state>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+
+    std::string deepAndClosed = deep;
+    for (int i = 0; i < 200000; ++i)
+        deepAndClosed += "</a>";
+    deepAndClosed += "</state>";
+
+    // Quotes hide nothing from the count of open elements.
+    std::string deepWithAttributes = "<state>";
+    for (int i = 0; i < 100000; ++i)
+        deepWithAttributes += "<a b=\"/>\">";
+
+    std::string manyElements = "<state>";
+    for (int i = 0; i <= StateTextLimits::maxElements; ++i)
+        manyElements += "<e" + std::to_string (i) + "/>";
+    manyElements += "</state>";
+
+    std::string manyAttributes = "<state>";
+    for (int element = 0; element < 100; ++element)
+    {
+        manyAttributes += "<e";
+        for (int i = 0; i < StateTextLimits::maxAttributes / 99; ++i)
+            manyAttributes += " a" + std::to_string (element) + "_" + std::to_string (i) + "=\"\"";
+        manyAttributes += "/>";
+    }
+    manyAttributes += "</state>";
+
+    const auto enormous = "<state>" + std::string (StateTextLimits::maxTextBytes, ' ') + "</state>";
+
+    std::string nestedEntities = "<!DOCTYPE state [<!ENTITY a \"&b;&b;&b;&b;\"><!ENTITY b \"&a;&a;\">]><state>&a;</state>";
+
+    const std::pair<const char*, std::string> texts[] = {
+        { "200000 levels, never closed", deep },
+        { "200000 levels, closed", deepAndClosed },
+        { "100000 levels behind attributes", deepWithAttributes },
+        { "too many elements", manyElements },
+        { "too many attributes", manyAttributes },
+        { "enormous", enormous },
+        { "entities that refer to each other", nestedEntities },
+    };
+
+    for (const auto& [description, text] : texts)
+    {
+        SCOPED_TRACE (description);
+        PluginProcessor processor;
+        setDistinctValues (processor);
+        const auto before = save (processor);
+
+        load (processor, blockWith (text));
+        load (processor, blockWith (text, 0x7fffffffu));
+
+        EXPECT_EQ (save (processor), before);
+    }
+
+    // A generous bound: the refusals above take milliseconds, a parse of the
+    // deep texts would never come back.
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (20));
+}
+
+TEST (SavedState, NestingLimit)
+{
+    auto nested = [] (int depth)
+    {
+        std::string text = "<state>" + param ("res", "0.25");
+        for (int i = 1; i < depth; ++i)
+            text += "<deeper>";
+        text += "<leaf/>";
+        for (int i = 1; i < depth; ++i)
+            text += "</deeper>";
+        return text + "</state>";
+    };
+
+    PluginProcessor processor;
+    load (processor, blockWith (nested (StateTextLimits::maxNestingDepth)));
+    EXPECT_EQ (valueOf (processor, "res"), 0.25f);
+    EXPECT_NE (textOf (save (processor)).find ("<leaf/>"), std::string::npos);
+
+    load (processor, blockWith (nested (StateTextLimits::maxNestingDepth + 1)));
+    EXPECT_EQ (valueOf (processor, "res"), 0.25f);
+    EXPECT_EQ (countOf (textOf (save (processor)), "<deeper>"), StateTextLimits::maxNestingDepth - 1);
+}
+
+//==============================================================================
+TEST (SavedState, RootTagIsComparedIgnoringCase)
+{
+    PluginProcessor processor;
+    load (processor, blockWith (declaration + "<STATE>" + param ("res", "0.25") + "</STATE>"));
+    EXPECT_EQ (valueOf (processor, "res"), 0.25f);
+
+    // The loaded tag becomes the tree's type: later saves write it.
+    const auto text = textOf (save (processor));
+    EXPECT_EQ (text.rfind (declaration + "<STATE>", 0), 0u) << text;
+    EXPECT_EQ (text.substr (text.size() - 8), "</STATE>");
+
+    load (processor, blockWith ("<state>" + param ("res", "0.5") + "</state>"));
+    EXPECT_EQ (valueOf (processor, "res"), 0.5f);
+
+    load (processor, blockWith ("<State>" + param ("res", "0.75") + "</State>"));
+    EXPECT_EQ (valueOf (processor, "res"), 0.75f);
+    EXPECT_EQ (textOf (save (processor)).rfind (declaration + "<State>", 0), 0u);
+}
+
+TEST (SavedState, MissingValueGivesTheDefault)
+{
+    PluginProcessor processor;
+    setDistinctValues (processor);
+    const auto master = valueOf (processor, "master");
+
+    load (processor, blockWith ("<state><PARAM id=\"res\"/>" + param ("master", "0.5") + "</state>"));
+    EXPECT_EQ (valueOf (processor, "res"), 0.0f);
+    EXPECT_EQ (valueOf (processor, "master"), 0.5f);
+    EXPECT_NE (master, 0.5f);
+
+    // The default is written out, as for every other parameter.
+    const auto xml = juce::parseXML (juce::String (textOf (save (processor))));
+    EXPECT_EQ (xml->getChildByAttribute ("id", "res")->getStringAttribute ("value"), "0.0");
+}
+
+TEST (SavedState, MissingChildKeepsTheValueAndComesBack)
+{
+    PluginProcessor processor;
+    setDistinctValues (processor);
+    const auto values = allValues (processor);
+
+    // Every child but master, in reverse order.
+    std::string children;
+    for (int i = 14; i >= 0; --i)
+        if (std::string (idsInByteOrder[i]) != "master")
+            children += param (idsInByteOrder[i], "0");
+
+    load (processor, blockWith ("<state>" + children + "</state>"));
+
+    for (int i = 0; i < 15; ++i)
+    {
+        SCOPED_TRACE (idsInByteOrder[i]);
+
+        if (std::string (idsInByteOrder[i]) == "master")
+            EXPECT_EQ (valueOf (processor, "master"), values[(size_t) i]);
+        else
+            EXPECT_EQ (valueOf (processor, idsInByteOrder[i]),
+                       processor.apvts.getParameter (idsInByteOrder[i])->getNormalisableRange().snapToLegalValue (0.0f));
+    }
+
+    // The loaded order stays; master's child is appended at the end.
+    const auto xml = juce::parseXML (juce::String (textOf (save (processor))));
+    ASSERT_EQ (xml->getNumChildElements(), 15);
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("id"), "switches");
+    EXPECT_EQ (xml->getChildElement (14)->getStringAttribute ("id"), "master");
+    EXPECT_EQ ((float) xml->getChildElement (14)->getDoubleAttribute ("value"), values[11]);
+}
+
+TEST (SavedState, ParametersNamedByNoChildKeepTheirValues)
+{
+    PluginProcessor processor;
+    setDistinctValues (processor);
+    const auto values = allValues (processor);
+
+    load (processor, blockWith ("<state version=\"2\"/>"));
+    EXPECT_EQ (allValues (processor), values);
+
+    // Appended in byte order of the identifiers; the root keeps its attributes.
+    const auto xml = juce::parseXML (juce::String (textOf (save (processor))));
+    EXPECT_EQ (xml->getStringAttribute ("version"), "2");
+    ASSERT_EQ (xml->getNumChildElements(), 15);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ (xml->getChildElement (i)->getStringAttribute ("id"), idsInByteOrder[i]);
+}
+
+TEST (SavedState, UnknownContentIsKeptAndWrittenBack)
+{
+    PluginProcessor processor;
+    const auto extra = "<PARAM id=\"future\" value=\"3\"/><NOTES text=\"a &amp; b &lt;c&gt;\" n=\"1\"><LINE/></NOTES>";
+
+    load (processor, blockWith (declaration + "<state>" + param ("res", "0.25") + extra + param ("spread", "0.5") + "</state>"));
+    EXPECT_EQ (valueOf (processor, "res"), 0.25f);
+    EXPECT_EQ (valueOf (processor, "spread"), 0.5f);
+
+    const auto text = textOf (save (processor));
+    EXPECT_NE (text.find (std::string (param ("res", "0.25")) + extra + param ("spread", "0.5")), std::string::npos) << text;
+
+    // And again after another round.
+    PluginProcessor other;
+    load (other, save (processor));
+    EXPECT_EQ (textOf (save (other)), text);
+}
+
+// The framework's parser decides what else it takes; these it does.
+TEST (SavedState, LenientTextsTheParserAccepts)
+{
+    const std::pair<const char*, std::string> texts[] = {
+        { "mismatched closing tag", "<state>" + param ("res", "0.25") + "</other>" },
+        { "closing tag cut short", "<state>" + param ("res", "0.25") + "</sta" },
+        { "content after the root", "<state>" + param ("res", "0.25") + "</state><more>" },
+        { "comments and instructions", "<!-- saved --><?app x?>\n<state>\n  <!-- one -->" + param ("res", "0.25") + "\n</state>" },
+        { "single quotes and spaces", "<state ><PARAM id = 'res' value= '0.25' /></state>" },
+        { "character references", "<state>" + param ("res", "0&#46;2&#x35;") + "</state>" },
+        { "text and CDATA", "<state>text<![CDATA[<a>]]>" + param ("res", "0.25") + "</state>" },
+    };
+
+    for (const auto& [description, text] : texts)
+    {
+        SCOPED_TRACE (description);
+        PluginProcessor processor;
+        load (processor, blockWith (text));
+        EXPECT_EQ (valueOf (processor, "res"), 0.25f);
+    }
+}
+
+TEST (SavedState, BytesBeyondTheTextAreNeverRead)
+{
+    const auto text = "<state>" + param ("res", "0.25") + "</state>";
+
+    // A length field beyond the end of the block, and trailing bytes after the zero.
+    auto block = blockWith (text, 0x7fffffffu);
+    block.append ("<garbage", 8);
+
+    PluginProcessor processor;
+    load (processor, block);
+    EXPECT_EQ (valueOf (processor, "res"), 0.25f);
+
+    // No zero byte at all: the text ends with the block.
+    PluginProcessor other;
+    const auto unterminated = blockWith (text);
+    other.setStateInformation (unterminated.getData(), (int) unterminated.getSize() - 1);
+    EXPECT_EQ (valueOf (other, "res"), 0.25f);
+}
+
+// A value that is no number (in the sense of the value texts) reads as 0; a
+// number too large for the range lands on its end. No parameter may end up
+// holding a value that is not finite.
+TEST (SavedState, ValuesThatAreNotFiniteNumbers)
+{
+    struct Case { const char* id; const char* value; float expected; };
+
+    const Case cases[] = {
+        { "res", "nan", 0.0f },
+        { "spread", "-NaN", 0.0f },
+        { "master", "inf", 0.0f },
+        { "cutoffl", "-inf", 10.0f },
+        { "cutoffr", "1e999", 22050.0f },
+        { "lx", "-1e999", 0.0f },
+        { "image", "1e300", 1.0f },
+        { "bx", "Infinity", 0.0f },
+        { "hx", "0.5", 0.5f },
+        { "switches", "nan", 0.0f },
+    };
+
+    std::string children;
+    for (const auto& c : cases)
+        children += param (c.id, c.value);
+
+    PluginProcessor processor;
+    setDistinctValues (processor);
+    load (processor, blockWith ("<state>" + children + "</state>"));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto* parameter = processor.apvts.getParameter (c.id);
+        EXPECT_TRUE (std::isfinite (valueOf (processor, c.id)));
+        EXPECT_TRUE (std::isfinite (parameter->getValue()));
+        EXPECT_EQ (valueOf (processor, c.id), c.expected);
+    }
+
+    const auto text = textOf (save (processor));
+    EXPECT_EQ (text.find ("nan"), std::string::npos) << text;
+    EXPECT_EQ (text.find ("inf"), std::string::npos) << text;
+}
