@@ -31,6 +31,7 @@ public:
     ~ClapPlugin() override;
 
     const clap_plugin_t* clapPlugin() const noexcept { return &plugin; }
+    juce::AudioProcessor& getProcessor() const noexcept { return *processor; }
 
 private:
     static ClapPlugin* from (const clap_plugin_t* plugin) noexcept;
