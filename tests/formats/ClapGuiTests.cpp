@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include "ClapTestHost.h"
+
+#include <cmath>
+
+namespace
+{
+struct ChildWindow
+{
+    bool found = false;
+    int width = 0, height = 0;
+    bool viewable = false;
+};
+
+ChildWindow onlyChildOf (Display* display, Window parent)
+{
+    XSync (display, False);
+    Window root = 0, parentOfParent = 0, *children = nullptr;
+    unsigned int count = 0;
+    ChildWindow result;
+
+    if (XQueryTree (display, parent, &root, &parentOfParent, &children, &count) && count == 1)
+    {
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (display, children[0], &attributes);
+        result = { true, attributes.width, attributes.height, attributes.map_state == IsViewable };
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return result;
+}
+
+Window makeHostWindow (Display* display)
+{
+    const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1200, 1200, 0, 0, 0);
+    XMapWindow (display, window);
+    XSync (display, False);
+    return window;
+}
+} // namespace
+
+TEST (ClapGui, EmbedsTheEditorInTheHostsX11Window)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    ClapTestHost host;
+    ClapInstance plugin (host);
+    const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+
+    EXPECT_TRUE (gui->is_api_supported (plugin.get(), CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (gui->is_api_supported (plugin.get(), CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE (gui->is_api_supported (plugin.get(), CLAP_WINDOW_API_WIN32, false));
+    EXPECT_FALSE (gui->is_api_supported (plugin.get(), nullptr, false));
+
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE (gui->get_preferred_api (plugin.get(), &api, &floating));
+    EXPECT_STREQ (api, CLAP_WINDOW_API_X11);
+    EXPECT_FALSE (floating);
+
+    uint32_t width = 0, height = 0;
+    EXPECT_FALSE (gui->get_size (plugin.get(), &width, &height)) << "no editor yet";
+    EXPECT_FALSE (gui->create (plugin.get(), CLAP_WINDOW_API_COCOA, false));
+    ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false)) << "one editor at a time";
+
+    ASSERT_TRUE (gui->get_size (plugin.get(), &width, &height));
+    EXPECT_GT (width, 0u);
+    EXPECT_GT (height, 0u);
+
+    const auto parent = makeHostWindow (display);
+    clap_window_t window {};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent;
+    clap_window_t wrongApi = window;
+    wrongApi.api = CLAP_WINDOW_API_WIN32;
+    EXPECT_FALSE (gui->set_parent (plugin.get(), &wrongApi));
+    EXPECT_FALSE (gui->set_parent (plugin.get(), nullptr));
+    ASSERT_TRUE (gui->set_parent (plugin.get(), &window));
+
+    // The host keeps JUCE's loop running through the timer and descriptors it was given.
+    EXPECT_FALSE (host.timers.empty());
+    plugin.pumpMessages (300);
+    EXPECT_FALSE (host.fds.empty());
+
+    auto child = onlyChildOf (display, parent);
+    ASSERT_TRUE (child.found) << "the editor is not inside the host's window";
+    EXPECT_TRUE (child.viewable) << "visible without a call to show";
+    EXPECT_EQ ((uint32_t) child.width, width);
+    EXPECT_EQ ((uint32_t) child.height, height);
+
+    ASSERT_TRUE (gui->set_scale (plugin.get(), 2.0));
+    plugin.pumpMessages (100);
+    uint32_t scaledWidth = 0, scaledHeight = 0;
+    ASSERT_TRUE (gui->get_size (plugin.get(), &scaledWidth, &scaledHeight));
+    EXPECT_NEAR ((double) scaledWidth, 2.0 * width, 2.0);
+    EXPECT_NEAR ((double) scaledHeight, 2.0 * height, 2.0);
+    child = onlyChildOf (display, parent);
+    EXPECT_EQ ((uint32_t) child.width, scaledWidth);
+    EXPECT_FALSE (gui->set_scale (plugin.get(), 0.0));
+    EXPECT_FALSE (gui->set_scale (plugin.get(), std::nan ("")));
+
+    EXPECT_TRUE (gui->hide (plugin.get()));
+    EXPECT_TRUE (gui->show (plugin.get()));
+
+    gui->destroy (plugin.get());
+    plugin.pumpMessages (50);
+    EXPECT_FALSE (onlyChildOf (display, parent).found) << "the editor's window outlived the editor";
+    EXPECT_FALSE (gui->show (plugin.get()));
+
+    // A host that destroys its window before the editor.
+    ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
+    const auto doomed = makeHostWindow (display);
+    window.x11 = doomed;
+    ASSERT_TRUE (gui->set_parent (plugin.get(), &window));
+    plugin.pumpMessages (100);
+    XDestroyWindow (display, doomed);
+    XSync (display, False);
+    plugin.pumpMessages (50);
+    gui->destroy (plugin.get());
+    plugin.pumpMessages (50);
+
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+}

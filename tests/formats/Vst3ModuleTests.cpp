@@ -1,0 +1,365 @@
+// Loads Porvenda.vst3 the way a VST3 host does, through the SDK's interface
+// headers alone.
+#include <gtest/gtest.h>
+
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/vsttypes.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace Steinberg;
+
+namespace
+{
+const char* const titles[] { "master", "switch", "low", "band", "high", "cutoffl", "res", "cutoffr",
+                             "spread", "allpass", "image", "inject", "lx", "bx", "hx" };
+const char* const identifiers[] { "master", "switches", "low", "band", "high", "cutoffl", "res", "cutoffr",
+                                  "spread", "allpass", "image", "inject", "lx", "bx", "hx" };
+
+// The same number that juce::String::hashCode gives for an ASCII identifier.
+Vst::ParamID idOf (const char* identifier)
+{
+    int result = 0;
+    for (auto* c = identifier; *c != 0; ++c)
+        result = (int) (31u * (unsigned) result + (unsigned char) *c);
+    return (Vst::ParamID) result & 0x7fffffffu;
+}
+
+std::string toAscii (const Vst::TChar* text)
+{
+    std::string result;
+    for (; *text != 0; ++text)
+        result += (char) *text;
+    return result;
+}
+
+class Vst3Module
+{
+public:
+    static Vst3Module& get()
+    {
+        static Vst3Module module;
+        return module;
+    }
+
+    IPluginFactory* factory = nullptr;
+
+    void unload()
+    {
+        if (factory != nullptr)
+            factory->release();
+        factory = nullptr;
+
+        if (auto exit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit")))
+            exit();
+    }
+
+private:
+    Vst3Module()
+    {
+        handle = dlopen (PORVENDA_VST3_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            throw std::runtime_error (std::string ("cannot open the VST3 module: ") + dlerror());
+
+        auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
+        auto getFactory = reinterpret_cast<IPluginFactory* (*)()> (dlsym (handle, "GetPluginFactory"));
+        if (entry == nullptr || getFactory == nullptr || ! entry (handle))
+            throw std::runtime_error ("the VST3 module has no usable entry points");
+
+        factory = getFactory();
+    }
+
+    void* handle = nullptr;
+};
+
+struct UnloadVst3Module : ::testing::Environment
+{
+    void TearDown() override { Vst3Module::get().unload(); }
+};
+
+const auto* unloadAtEnd = ::testing::AddGlobalTestEnvironment (new UnloadVst3Module);
+
+// A byte stream in memory, owned by the test.
+class MemoryStream : public IBStream
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown_iid) || FUnknownPrivate::iidEqual (iid, IBStream_iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const auto n = std::max (0, std::min<int32> (numBytes, (int32) (data.size() - position)));
+        std::memcpy (buffer, data.data() + position, (size_t) n);
+        position += (size_t) n;
+        if (numBytesRead != nullptr)
+            *numBytesRead = n;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        if (position + (size_t) numBytes > data.size())
+            data.resize (position + (size_t) numBytes);
+        std::memcpy (data.data() + position, buffer, (size_t) numBytes);
+        position += (size_t) numBytes;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? (int64) position : (int64) data.size();
+        position = (size_t) std::max<int64> (0, base + pos);
+        if (result != nullptr)
+            *result = (int64) position;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = (int64) position;
+        return kResultOk;
+    }
+
+    std::vector<char> data;
+    size_t position = 0;
+};
+
+template <typename Interface>
+Interface* queryFrom (FUnknown* object, const TUID iid)
+{
+    void* result = nullptr;
+    if (object == nullptr || object->queryInterface (iid, &result) != kResultOk)
+        return nullptr;
+    return static_cast<Interface*> (result);
+}
+
+const TUID componentClass = INLINE_UID (0xABCDEF01, 0x9182FAEB, 0x486f6c77, 0x486f7076); // Holw, Hopv
+const TUID controllerClass = INLINE_UID (0xABCDEF01, 0x1234ABCD, 0x486f6c77, 0x486f7076);
+
+// A component and its controller, connected as a host connects them.
+struct Vst3Instance
+{
+    Vst3Instance()
+    {
+        auto* factory = Vst3Module::get().factory;
+        void* object = nullptr;
+
+        if (factory->createInstance (componentClass, Vst::IComponent_iid, &object) != kResultOk)
+            throw std::runtime_error ("no component");
+        component = static_cast<Vst::IComponent*> (object);
+
+        if (factory->createInstance (controllerClass, Vst::IEditController_iid, &object) != kResultOk)
+            throw std::runtime_error ("no controller");
+        controller = static_cast<Vst::IEditController*> (object);
+
+        component->initialize (nullptr);
+        controller->initialize (nullptr);
+
+        componentPoint = queryFrom<Vst::IConnectionPoint> (component, Vst::IConnectionPoint_iid);
+        controllerPoint = queryFrom<Vst::IConnectionPoint> (controller, Vst::IConnectionPoint_iid);
+        controllerPoint->connect (componentPoint);
+        componentPoint->connect (controllerPoint);
+    }
+
+    ~Vst3Instance()
+    {
+        componentPoint->disconnect (controllerPoint);
+        controllerPoint->disconnect (componentPoint);
+        componentPoint->release();
+        controllerPoint->release();
+        controller->terminate();
+        component->terminate();
+        controller->release();
+        component->release();
+    }
+
+    Vst::IComponent* component = nullptr;
+    Vst::IEditController* controller = nullptr;
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+};
+} // namespace
+
+TEST (Vst3Module, ExportsOnlyItsEntryPointsAndAFactory)
+{
+    auto* factory = Vst3Module::get().factory;
+    ASSERT_NE (factory, nullptr);
+
+    PFactoryInfo info {};
+    ASSERT_EQ (factory->getFactoryInfo (&info), kResultOk);
+    EXPECT_STREQ (info.vendor, "Hollwen");
+    EXPECT_STREQ (info.url, "");
+    EXPECT_STREQ (info.email, "");
+    EXPECT_EQ (info.flags, PFactoryInfo::kUnicode);
+}
+
+TEST (Vst3Module, ListsTheComponentAndTheController)
+{
+    auto* factory = Vst3Module::get().factory;
+    ASSERT_EQ (factory->countClasses(), 2);
+
+    auto* factory2 = queryFrom<IPluginFactory2> (factory, IPluginFactory2_iid);
+    auto* factory3 = queryFrom<IPluginFactory3> (factory, IPluginFactory3_iid);
+    ASSERT_NE (factory2, nullptr);
+    ASSERT_NE (factory3, nullptr);
+
+    struct Expected { const char* category; const int8* cid; };
+    const Expected expected[] { { "Audio Module Class", componentClass }, { "Component Controller Class", controllerClass } };
+
+    for (int32 index = 0; index < 2; ++index)
+    {
+        PClassInfo info {};
+        ASSERT_EQ (factory->getClassInfo (index, &info), kResultOk);
+        EXPECT_EQ (std::memcmp (info.cid, expected[index].cid, sizeof (TUID)), 0) << index;
+        EXPECT_STREQ (info.category, expected[index].category);
+        EXPECT_STREQ (info.name, "Porvenda");
+        EXPECT_EQ (info.cardinality, PClassInfo::kManyInstances);
+
+        PClassInfo2 info2 {};
+        ASSERT_EQ (factory2->getClassInfo2 (index, &info2), kResultOk);
+        EXPECT_EQ (std::memcmp (info2.cid, expected[index].cid, sizeof (TUID)), 0);
+        EXPECT_STREQ (info2.category, expected[index].category);
+        EXPECT_STREQ (info2.subCategories, "Fx");
+        EXPECT_STREQ (info2.vendor, "Hollwen");
+        EXPECT_STREQ (info2.version, "1.0.3");
+        EXPECT_STREQ (info2.sdkVersion, kVstVersionString); // "VST 3.7.2", the SDK bundled with JUCE 7.0.5
+        EXPECT_EQ (info2.classFlags, 0u);
+
+        PClassInfoW infoW {};
+        ASSERT_EQ (factory3->getClassInfoUnicode (index, &infoW), kResultOk);
+        EXPECT_EQ (toAscii (infoW.name), "Porvenda");
+        EXPECT_EQ (toAscii (infoW.vendor), "Hollwen");
+        EXPECT_EQ (toAscii (infoW.version), "1.0.3");
+        EXPECT_STREQ (infoW.subCategories, "Fx");
+    }
+
+    factory2->release();
+    factory3->release();
+
+    void* object = nullptr;
+    const TUID unknownClass = INLINE_UID (1, 2, 3, 4);
+    EXPECT_NE (factory->createInstance (unknownClass, Vst::IComponent_iid, &object), kResultOk);
+    EXPECT_EQ (object, nullptr);
+}
+
+TEST (Vst3Module, HasTwoInputBusesOneOutputAndNoEventBuses)
+{
+    Vst3Instance instance;
+    auto* component = instance.component;
+
+    ASSERT_EQ (component->getBusCount (Vst::kAudio, Vst::kInput), 2);
+    ASSERT_EQ (component->getBusCount (Vst::kAudio, Vst::kOutput), 1);
+    EXPECT_EQ (component->getBusCount (Vst::kEvent, Vst::kInput), 0);
+    EXPECT_EQ (component->getBusCount (Vst::kEvent, Vst::kOutput), 0);
+
+    struct Expected { Vst::BusDirection direction; int32 index; const char* name; Vst::BusType type; bool on; };
+    for (const auto& e : { Expected { Vst::kInput, 0, "Input", Vst::kMain, true },
+                           Expected { Vst::kInput, 1, "External", Vst::kAux, false },
+                           Expected { Vst::kOutput, 0, "Output", Vst::kMain, true } })
+    {
+        Vst::BusInfo info {};
+        ASSERT_EQ (component->getBusInfo (Vst::kAudio, e.direction, e.index, info), kResultOk);
+        EXPECT_EQ (toAscii (info.name), e.name);
+        EXPECT_EQ (info.busType, e.type) << e.name;
+        EXPECT_EQ (info.channelCount, 2);
+        EXPECT_EQ ((info.flags & Vst::BusInfo::kDefaultActive) != 0, e.on) << e.name;
+    }
+
+    EXPECT_EQ (component->activateBus (Vst::kAudio, Vst::kInput, 1, true), kResultOk);
+
+    auto* processor = queryFrom<Vst::IAudioProcessor> (component, Vst::IAudioProcessor_iid);
+    ASSERT_NE (processor, nullptr);
+    EXPECT_EQ (processor->getLatencySamples(), 0u);
+    EXPECT_EQ (processor->canProcessSampleSize (Vst::kSample32), kResultOk);
+    processor->release();
+}
+
+TEST (Vst3Module, ShowsTheFifteenParametersThenBypass)
+{
+    Vst3Instance instance;
+    auto* controller = instance.controller;
+
+    ASSERT_EQ (controller->getParameterCount(), 16);
+
+    for (int32 index = 0; index < 15; ++index)
+    {
+        Vst::ParameterInfo info {};
+        ASSERT_EQ (controller->getParameterInfo (index, info), kResultOk);
+        EXPECT_EQ (toAscii (info.title), titles[index]);
+        // The CLAP module uses the same numbers.
+        EXPECT_EQ (info.id, idOf (identifiers[index])) << titles[index];
+        EXPECT_TRUE (info.flags & Vst::ParameterInfo::kCanAutomate);
+        EXPECT_FALSE (info.flags & Vst::ParameterInfo::kIsBypass);
+    }
+
+    EXPECT_EQ (controller->getParameterInfo (1, *std::make_unique<Vst::ParameterInfo>()), kResultOk);
+
+    Vst::ParameterInfo bypass {};
+    ASSERT_EQ (controller->getParameterInfo (15, bypass), kResultOk);
+    EXPECT_EQ (toAscii (bypass.title), "Bypass");
+    EXPECT_TRUE (bypass.flags & Vst::ParameterInfo::kIsBypass);
+
+    Vst::String128 text {};
+    ASSERT_EQ (controller->getParamStringByValue (idOf ("switches"), 1.0, text), kResultOk);
+    EXPECT_EQ (toAscii (text), "HP");
+}
+
+TEST (Vst3Module, StateRoundTripsIntoAFreshInstance)
+{
+    MemoryStream saved;
+    std::vector<double> values;
+
+    {
+        Vst3Instance instance;
+        instance.controller->setParamNormalized (idOf ("res"), 0.5);
+        instance.controller->setParamNormalized (idOf ("switches"), 0.0);
+        instance.controller->setParamNormalized (idOf ("cutoffl"), 0.25);
+        ASSERT_EQ (instance.component->getState (&saved), kResultOk);
+
+        for (auto* identifier : identifiers)
+            values.push_back (instance.controller->getParamNormalized (idOf (identifier)));
+    }
+
+    ASSERT_GT (saved.data.size(), 9u);
+
+    Vst3Instance fresh;
+    saved.position = 0;
+    ASSERT_EQ (fresh.component->setState (&saved), kResultOk);
+    saved.position = 0;
+    fresh.controller->setComponentState (&saved);
+
+    for (size_t i = 0; i < 15; ++i)
+        EXPECT_EQ (fresh.controller->getParamNormalized (idOf (identifiers[i])), values[i]) << identifiers[i];
+
+    EXPECT_EQ (values[6], 0.5);
+    EXPECT_EQ (values[1], 0.0);
+
+    MemoryStream again;
+    ASSERT_EQ (fresh.component->getState (&again), kResultOk);
+    EXPECT_EQ (again.data, saved.data);
+}
