@@ -182,6 +182,13 @@ struct BitExactCase
     double sampleRate;
 };
 
+std::string nameOf (const BitExactCase& c)
+{
+    static const char* const names[] { "Stereo", "StereoWithStereoSidechain", "StereoWithMonoSidechain",
+                                       "Mono", "MonoWithMonoSidechain", "MonoWithStereoSidechain" };
+    return names[static_cast<int> (c.layout)] + std::to_string (static_cast<int> (c.sampleRate));
+}
+
 class SignalPathBitExact : public ::testing::TestWithParam<BitExactCase> {};
 
 // The processor against the plain per-sample formulas, over blocks of many
@@ -272,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P (Layouts, SignalPathBitExact,
                                              BitExactCase { Layout::monoWithMonoSidechain, 96000.0 },
                                              BitExactCase { Layout::monoWithStereoSidechain, 48000.0 },
                                              BitExactCase { Layout::stereoWithStereoSidechain, 22051.0 },
-                                             BitExactCase { Layout::stereo, 384000.0 }));
+                                             BitExactCase { Layout::stereo, 384000.0 }),
+                          [] (const auto& info) { return nameOf (info.param); });
 
 //==============================================================================
 // The vector path on its own, against the plain formulas: here the filter
@@ -566,7 +574,8 @@ TEST_P (SignalPathFadeIn, SelectorGainsRampFromSilence)
 }
 
 INSTANTIATE_TEST_SUITE_P (RampLengths, SignalPathFadeIn,
-                          ::testing::Values (FadeInCase { 256, 256 }, FadeInCase { 1024, 512 }));
+                          ::testing::Values (FadeInCase { 256, 256 }, FadeInCase { 1024, 512 }),
+                          [] (const auto& info) { return "Ramp" + std::to_string (info.param.rampLength); });
 
 TEST (SignalPath, InjectStepsAtTheBlockBoundaryWhileImageRamps)
 {
