@@ -4,6 +4,7 @@
 
 #include "FilterState.h"
 #include "HalfBandResampler.h"
+#include "OversampledFilterPath.h"
 
 class PluginProcessor : public juce::AudioProcessor
 {
@@ -52,6 +53,34 @@ private:
     HalfBandDecimator decimators[2];
     HalfBandUpsampler mainUpsamplers[2];
     HalfBandUpsampler sidechainUpsamplers[2];
+
+    // Cached once, so that processBlock reads each parameter through its
+    // atomic value without looking it up.
+    struct ParameterValues
+    {
+        std::atomic<float>* master = nullptr;
+        std::atomic<float>* low = nullptr;
+        std::atomic<float>* band = nullptr;
+        std::atomic<float>* high = nullptr;
+        std::atomic<float>* cutoffl = nullptr;
+        std::atomic<float>* res = nullptr;
+        std::atomic<float>* cutoffr = nullptr;
+        std::atomic<float>* spread = nullptr;
+        std::atomic<float>* allpass = nullptr;
+        std::atomic<float>* image = nullptr;
+        std::atomic<float>* inject = nullptr;
+        std::atomic<float>* lx = nullptr;
+        std::atomic<float>* bx = nullptr;
+        std::atomic<float>* hx = nullptr;
+        juce::AudioParameterChoice* switches = nullptr;
+    };
+
+    ParameterValues parameterValues;
+    SignalPathSettingsMaker settingsMaker;
+
+    static double valueOf (const std::atomic<float>* value) noexcept;
+    bool isAnySmootherRamping() const noexcept;
+    SignalPathControls nextControls() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };
