@@ -174,7 +174,7 @@ public:
     explicit ControlTestWindow (int designWidth = 160, int designHeight = 240, float scale = 2.0f)
     {
         // Keep the real pointer away from the window unless a test moves it.
-        juce::Desktop::setMousePosition ({ 1200, 1000 });
+        warpPointer ({ 1200, 1000 });
 
         addAndMakeVisible (content);
         content.setBounds (0, 0, designWidth, designHeight);
@@ -234,10 +234,19 @@ public:
         click (target, p);
     }
 
-    // Moves the real pointer, so the window system reports enter, move and exit.
-    static void movePointerTo (juce::Component& target, juce::Point<float> localPosition)
+    // Moves the pointer: the real one, which the framework asks where it is, and
+    // the framework's view of it, through a synthesized move.
+    void movePointerTo (juce::Component& target, juce::Point<float> localPosition)
     {
-        juce::Desktop::setMousePosition (target.localPointToGlobal (localPosition).roundToInt());
+        warpPointer (target.localPointToGlobal (localPosition).roundToInt());
+        mouse (target, localPosition, {});
+        pumpMessages (20);
+    }
+
+    static void warpPointer (juce::Point<int> screenPosition)
+    {
+        juce::Desktop::setMousePosition (screenPosition);
+        juce::Desktop::getMousePosition(); // a round trip, so the move reaches the display now
         pumpMessages (60);
     }
 
