@@ -1,5 +1,7 @@
 #include "HorizontalSlider.h"
 
+#include "SliderDrag.h"
+
 HorizontalSlider::HorizontalSlider (PluginProcessor& processorToUse, const juce::String& parameterID,
                                     const juce::String& caption)
     : processor (processorToUse),
@@ -32,6 +34,10 @@ HorizontalSlider::HorizontalSlider (PluginProcessor& processorToUse, const juce:
 
 HorizontalSlider::~HorizontalSlider()
 {
+    // The attachments go before the sliders: a drag still in progress must end
+    // its gesture while the host can still be told.
+    finishDragInProgress (bar);
+
     bar.setLookAndFeel (nullptr);
     valueSlider.setLookAndFeel (nullptr);
 }

@@ -1,5 +1,7 @@
 #include "RotarySlider.h"
 
+#include "SliderDrag.h"
+
 RotarySlider::RotarySlider (PluginProcessor& processorToUse, const juce::String& parameterID,
                             const juce::String& caption)
     : processor (processorToUse),
@@ -30,6 +32,10 @@ RotarySlider::RotarySlider (PluginProcessor& processorToUse, const juce::String&
 
 RotarySlider::~RotarySlider()
 {
+    // The attachments go before the sliders: a drag still in progress must end
+    // its gesture while the host can still be told.
+    finishDragInProgress (knob);
+
     knob.setLookAndFeel (nullptr);
     valueSlider.setLookAndFeel (nullptr);
 }

@@ -318,7 +318,7 @@ TEST_F (SliderControls, UnreadableTypedTextFollowsTheParametersOwnReadingAndRang
 
     const juce::String hostile[] = { "", "   ", "abc", "nan", "-NaN dB", "inf", "-inf", "1e400", "-1e400",
                                      juce::String::repeatedString ("9", 5000), juce::String::fromUTF8 ("\xc2\xbd %"),
-                                     "\t12\n", "0x7f", "--5" };
+                                     "\t12 ", "0x7f", "--5" };
 
     auto check = [this, &hostile] (auto& placed, const char* id)
     {
@@ -444,6 +444,7 @@ TEST_F (SliderControls, ControlsCanBeDestroyedInAnyStateWithoutTouchingWhatIsGon
 
     for (int state = 0; state < 3; ++state)
     {
+        ParameterSpy spy (parameter ("band"));
         Placed<RotarySlider> knob (window, processor, "band", "BAND", { 0, 0, 48, 60 });
         Placed<HorizontalSlider> bar (window, processor, "bx", "BAND x", { 0, 70, 100, 20 });
         pumpMessages (20);
@@ -468,8 +469,12 @@ TEST_F (SliderControls, ControlsCanBeDestroyedInAnyStateWithoutTouchingWhatIsGon
 
         knob.control.reset();
         bar.control.reset();
+
+        // A gesture begun is always ended, even when the control goes mid-drag.
+        EXPECT_EQ (spy.count ('b'), spy.count ('e')) << spy.events;
+
+        window.release (window.content, { 24, 30 });
         pumpMessages (300); // past any caption timer
-        juce::ModifierKeys::currentModifiers = {};
     }
 
     window.setLookAndFeel (nullptr);
