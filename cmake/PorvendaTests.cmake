@@ -16,7 +16,7 @@ if(PORVENDA_EDITOR_TESTS)
     find_package(X11 REQUIRED)
     add_executable(PorvendaEditorTests ${PORVENDA_EDITOR_TESTS})
     porvenda_use_shared_code(PorvendaEditorTests)
-    target_link_libraries(PorvendaEditorTests PRIVATE GTest::gtest X11::X11)
+    target_link_libraries(PorvendaEditorTests PRIVATE GTest::gtest X11::X11 PorvendaResources)
     gtest_discover_tests(PorvendaEditorTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 endif()
 
