@@ -147,7 +147,7 @@ TEST_F (EditorTest, PaintsTheDarkBackgroundBehindThePanel)
 
 TEST_F (EditorTest, MakesTheEmbeddedFaceTheModulesDefaultTypeface)
 {
-    ASSERT_NE (poppinsRegular, nullptr);
+    ASSERT_NE (poppinsRegular.get(), nullptr);
     auto& defaultLookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
 
     openEditor().reset();
