@@ -1,6 +1,5 @@
 #include "LabelSlider.h"
 
-#include <cmath>
 
 LabelSlider::~LabelSlider() = default;
 
@@ -45,18 +44,4 @@ void LabelSlider::onLabelEditorShow (juce::Slider& slider)
     editor->setColour (juce::CaretComponent::caretColourId, juce::Colours::white);
     editor->setColour (juce::TextEditor::highlightColourId, juce::Colours::white.darker (0.4f));
     editor->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentWhite);
-}
-
-void keepValueOnUnreadableText (juce::Slider& slider)
-{
-    auto readValue = slider.valueFromTextFunction;
-
-    if (readValue == nullptr)
-        return;
-
-    slider.valueFromTextFunction = [readValue, &slider] (const juce::String& text)
-    {
-        const auto value = readValue (text);
-        return std::isnan (value) ? slider.getValue() : value;
-    };
 }

@@ -26,6 +26,3 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabelSlider)
 };
 
-// Makes a typed text that reads as no number at all (not-a-number) leave the
-// slider where it is instead of handing that value on.
-void keepValueOnUnreadableText (juce::Slider& slider);

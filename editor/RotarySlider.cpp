@@ -16,7 +16,6 @@ RotarySlider::RotarySlider (PluginProcessor& processorToUse, const juce::String&
     // Builds the first caption label; the slider has no name yet, so its
     // caption stays empty until the next look-and-feel change.
     valueSlider.setLookAndFeel (&labelLookAndFeel);
-    keepValueOnUnreadableText (valueSlider);
 
     addAndMakeVisible (knob);
     addAndMakeVisible (valueSlider);
