@@ -26,4 +26,6 @@ target_compile_definitions(PorvendaFormatTests PRIVATE
     PORVENDA_VST3_PATH="$<TARGET_FILE:Porvenda_VST3>")
 target_link_libraries(PorvendaFormatTests PRIVATE GTest::gtest X11::X11 ${CMAKE_DL_LIBS})
 add_dependencies(PorvendaFormatTests Porvenda_CLAP Porvenda_VST3)
-gtest_discover_tests(PorvendaFormatTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+# Some open windows on the shared X display: never run them side by side.
+gtest_discover_tests(PorvendaFormatTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    PROPERTIES RUN_SERIAL TRUE)

@@ -17,7 +17,9 @@ if(PORVENDA_EDITOR_TESTS)
     add_executable(PorvendaEditorTests ${PORVENDA_EDITOR_TESTS})
     porvenda_use_shared_code(PorvendaEditorTests)
     target_link_libraries(PorvendaEditorTests PRIVATE GTest::gtest X11::X11 PorvendaResources)
-    gtest_discover_tests(PorvendaEditorTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+    # They share one X display and move its real pointer: never run them side by side.
+    gtest_discover_tests(PorvendaEditorTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+        PROPERTIES RUN_SERIAL TRUE)
 endif()
 
 # Tests that load the built modules the way hosts do.
