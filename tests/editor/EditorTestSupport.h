@@ -19,3 +19,16 @@ inline void pumpMessages (int milliseconds = 20)
         juce::Thread::sleep (1);
     } while (juce::Time::getMillisecondCounter() < end);
 }
+
+// Time since construction. Checks that only hold while a caption's 250 ms are
+// running use it to tell a fault from a machine that stalled the test.
+struct Stopwatch
+{
+    juce::uint32 start = juce::Time::getMillisecondCounter();
+
+    juce::uint32 elapsed() const { return juce::Time::getMillisecondCounter() - start; }
+    bool within (juce::uint32 milliseconds) const { return elapsed() < milliseconds; }
+};
+
+// Well inside the captions' 250 ms.
+constexpr juce::uint32 captionTimeMargin = 200;

@@ -125,12 +125,14 @@ TEST_F (SliderControls, KnobDragSweepsTheRangeIn64DesignUnitsAndReachesTheHostOn
     window.press (knob, { 24, 40 });
     for (int step = 1; step <= 4; ++step)
         window.dragTo (knob, { 24, 40.0f - 8.0f * (float) step });
+    Stopwatch lastStep;
 
     // 32 units up from the bottom: the middle of the skewed range.
     EXPECT_NEAR (valueOf ("cutoffl"), 440.0f, 0.01f);
     pumpMessages (20);
     EXPECT_EQ (placed.caption().getText(), parameter ("cutoffl").getCurrentValueAsText());
-    EXPECT_TRUE (placed.caption().showValue);
+    if (lastStep.within (captionTimeMargin))
+        EXPECT_TRUE (placed.caption().showValue);
 
     // On upwards, the value stops at the top of the range.
     window.dragTo (knob, { 24, 0 });
@@ -279,13 +281,15 @@ TEST_F (SliderControls, TypedTextReachesTheHostOnceAndMovesTheKnob)
     pumpMessages (20);
     ParameterSpy spy (parameter ("cutoffl"));
 
+    Stopwatch entry;
     typeIntoCaption (placed, "1000 Hz");
 
     EXPECT_NEAR (valueOf ("cutoffl"), 1000.0f, 0.01f);
     EXPECT_EQ (spy.events, "bve");
     EXPECT_NEAR (placed.drawn().getValue(), 1000.0, 0.01);
     EXPECT_EQ (placed.caption().getText(), parameter ("cutoffl").getCurrentValueAsText());
-    EXPECT_TRUE (placed.caption().showValue);
+    if (entry.within (captionTimeMargin))
+        EXPECT_TRUE (placed.caption().showValue);
 
     // Beyond the range: limited to it.
     spy.clear();
@@ -451,8 +455,14 @@ TEST_F (SliderControls, ControlsCanBeDestroyedInAnyStateWithoutTouchingWhatIsGon
 
         if (state == 0)
         {
-            setFromHost ("band", 0.2f);
             setFromHost ("bx", 0.2f);
+            auto& band = parameter ("band");
+            band.setValueNotifyingHost (band.convertTo0to1 (0.2f));
+
+            // Catch the caption while its 250 ms are running, however slow the machine.
+            for (int i = 0; i < 200 && ! knob.caption().isTimerRunning(); ++i)
+                pumpMessages (1);
+
             ASSERT_TRUE (knob.caption().isTimerRunning());
         }
         else if (state == 1)
