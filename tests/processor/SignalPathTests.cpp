@@ -180,13 +180,15 @@ struct BitExactCase
 {
     Layout layout;
     double sampleRate;
+    int maximumBlockSize = 256;
 };
 
 std::string nameOf (const BitExactCase& c)
 {
     static const char* const names[] { "Stereo", "StereoWithStereoSidechain", "StereoWithMonoSidechain",
                                        "Mono", "MonoWithMonoSidechain", "MonoWithStereoSidechain" };
-    return names[static_cast<int> (c.layout)] + std::to_string (static_cast<int> (c.sampleRate));
+    return names[static_cast<int> (c.layout)] + std::to_string (static_cast<int> (c.sampleRate))
+         + (c.maximumBlockSize == 256 ? "" : "MaximumBlock" + std::to_string (c.maximumBlockSize));
 }
 
 class SignalPathBitExact : public ::testing::TestWithParam<BitExactCase> {};
@@ -196,12 +198,12 @@ class SignalPathBitExact : public ::testing::TestWithParam<BitExactCase> {};
 // changes, loud passages and a second prepareToPlay.
 TEST_P (SignalPathBitExact, MatchesThePlainFormulas)
 {
-    const auto [layout, sampleRate] = GetParam();
+    const auto [layout, sampleRate, maximumBlockSize] = GetParam();
 
-    Rig rig (layout, sampleRate, 256);
+    Rig rig (layout, sampleRate, maximumBlockSize);
     rig.prepare();
     ReferenceSignalPath reference;
-    reference.prepare (sampleRate, 256, rig.parameters());
+    reference.prepare (sampleRate, maximumBlockSize, rig.parameters());
 
     const int numInputs = rig.processor.getTotalNumInputChannels();
     const int numOutputs = rig.processor.getTotalNumOutputChannels();
@@ -279,7 +281,9 @@ INSTANTIATE_TEST_SUITE_P (Layouts, SignalPathBitExact,
                                              BitExactCase { Layout::monoWithMonoSidechain, 96000.0 },
                                              BitExactCase { Layout::monoWithStereoSidechain, 48000.0 },
                                              BitExactCase { Layout::stereoWithStereoSidechain, 22051.0 },
-                                             BitExactCase { Layout::stereo, 384000.0 }),
+                                             BitExactCase { Layout::stereo, 384000.0 },
+                                             // No ramps at all: every control steps at the block start.
+                                             BitExactCase { Layout::stereoWithStereoSidechain, 48000.0, 0 }),
                           [] (const auto& info) { return nameOf (info.param); });
 
 //==============================================================================
