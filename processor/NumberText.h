@@ -9,9 +9,11 @@
     reads as 0.
 
     The digits are taken the way juce::String::getDoubleValue takes them, so
-    both give the same value for every number; unlike it, "nan", "inf" and
-    the like are no numbers here, and a number too large for a double reads
-    as the largest finite double of its sign. The result is always finite.
+    both give the same value for ordinary numbers (they may differ for
+    extreme exponents or very long runs of digits); unlike it, "nan", "inf"
+    and the like are no numbers here, and a number too large for a double
+    reads as the largest finite double of its sign. The result is always
+    finite.
 */
 double readNumber (const juce::String& text) noexcept;
 
