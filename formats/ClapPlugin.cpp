@@ -482,9 +482,12 @@ bool ClapPlugin::activate (double sampleRate, uint32_t, uint32_t maxFrames)
     if (! isMainThread() || active.load())
         return false;
 
-    if (! std::isfinite (sampleRate) || sampleRate < 1.0 || sampleRate > 10.0e6
-        || maxFrames == 0 || maxFrames > largestBlock)
+    if (! std::isfinite (sampleRate) || sampleRate < 1.0 || sampleRate > 10.0e6 || maxFrames == 0)
         return false;
+
+    // A host may promise any block length; longer blocks than this are
+    // processed in pieces.
+    maxFrames = juce::jmin (maxFrames, largestBlock);
 
     workBuffer.setSize (numWorkChannels, (int) maxFrames, false, true, false);
 
