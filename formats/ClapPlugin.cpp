@@ -482,9 +482,12 @@ bool ClapPlugin::activate (double sampleRate, uint32_t, uint32_t maxFrames)
     if (! isMainThread() || active.load())
         return false;
 
-    if (! std::isfinite (sampleRate) || sampleRate < 1.0 || sampleRate > 10.0e6
-        || maxFrames == 0 || maxFrames > largestBlock)
+    if (! std::isfinite (sampleRate) || sampleRate < 1.0 || sampleRate > 10.0e6 || maxFrames == 0)
         return false;
+
+    // A host may promise any block length; longer blocks than this are
+    // processed in pieces.
+    maxFrames = juce::jmin (maxFrames, largestBlock);
 
     workBuffer.setSize (numWorkChannels, (int) maxFrames, false, true, false);
 
@@ -595,8 +598,9 @@ void ClapPlugin::applyHostEvents (const clap_input_events_t* events) noexcept
     {
         const auto* header = events->get (events, i);
 
-        if (header == nullptr || header->space_id != CLAP_CORE_EVENT_SPACE_ID
-            || header->type != CLAP_EVENT_PARAM_VALUE || header->size < sizeof (clap_event_param_value_t))
+        // The size first: a short event may not even hold the rest of a header.
+        if (header == nullptr || header->size < sizeof (clap_event_param_value_t)
+            || header->space_id != CLAP_CORE_EVENT_SPACE_ID || header->type != CLAP_EVENT_PARAM_VALUE)
             continue;
 
         const auto* event = reinterpret_cast<const clap_event_param_value_t*> (header);

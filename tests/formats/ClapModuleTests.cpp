@@ -505,6 +505,33 @@ TEST (ClapAudio, BadProcessCallsAreRefusedOrSurvived)
     EXPECT_EQ (plugin->get_extension (plugin.get(), nullptr), nullptr);
 }
 
+TEST (ClapAudio, AcceptsAnyPromisedMaximumBlockSize)
+{
+    // Hosts may promise blocks of up to 2^31 - 1 frames; a promise beyond what
+    // the plug-in prepares for works like its largest one, longer blocks
+    // being processed in pieces.
+    const auto render = [] (uint32_t maxFrames) {
+        ClapTestHost host;
+        ClapInstance plugin (host);
+        EXPECT_TRUE (plugin->activate (plugin.get(), 48000.0, 1, maxFrames)) << maxFrames;
+        EXPECT_TRUE (plugin->start_processing (plugin.get()));
+
+        constexpr uint32_t frames = 1000;
+        Port main (noise (5, frames), noise (6, frames));
+        Port output { std::vector<float> (frames), std::vector<float> (frames) };
+        auto context = processContext (frames, &main.buffer, 1, &output.buffer, 1, nullptr, nullptr);
+        EXPECT_EQ (plugin->process (plugin.get(), &context), CLAP_PROCESS_CONTINUE);
+
+        plugin->stop_processing (plugin.get());
+        plugin->deactivate (plugin.get());
+        return output.l;
+    };
+
+    const auto expected = render (1u << 20);
+    EXPECT_EQ (render ((1u << 20) + 1), expected);
+    EXPECT_EQ (render (0x7fffffffu), expected);
+}
+
 //==============================================================================
 TEST (ClapState, RoundTripsIntoAFreshInstanceThroughPiecemealStreams)
 {
