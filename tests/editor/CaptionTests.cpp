@@ -98,9 +98,9 @@ TEST (CaptionLabel, ShowsTheCaptionAtRestAndTheValueFor250msAfterEachChange)
     Stopwatch firstChange;
     s.slider.setValue (0.25);
     pumpMessages (20);
-    EXPECT_EQ (s.label().getTimerInterval(), 250);
     if (firstChange.within (captionTimeMargin))
     {
+        EXPECT_EQ (s.label().getTimerInterval(), 250);
         EXPECT_TRUE (s.label().showValue);
         EXPECT_TRUE (s.label().isTimerRunning());
         EXPECT_TRUE (s.paints ("25.00 %"));

@@ -16,6 +16,7 @@ TEST_F (EditorTest, OpensAtTheStoredRatio)
         { nullptr, 320, 480 },                           // first use stores 1.0, raised to 2
         { R"({"sizeRatio":2.5})", 400, 600 },
         { R"({"sizeRatio":10})", 1600, 2400 },           // the size limits do not cap it
+        { R"({"sizeRatio":2.081249952316284})", 332, 498 }, // products in double, truncated: 332 by 499 first
         { R"({"sizeRatio":1})", 320, 480 },
         { R"({"sizeRatio":0.0042})", 320, 480 },         // 0 by 1 still runs a layout pass
         { R"({"sizeRatio":"3"})", 320, 480 },            // unreadable text

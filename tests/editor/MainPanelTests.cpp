@@ -156,4 +156,22 @@ TEST_F (MainPanelTest, DotsStayAsTheyWereWhenTheHostChangesTheMode)
     editor = openEditor();
     EXPECT_EQ (dotStates (*editor), hpOn);
 }
+
+TEST_F (MainPanelTest, AClickOnAnotherDotWhileStaleReachesTheHostOnceWithTheClickedMode)
+{
+    setSwitches (0);
+    auto editor = openEditor();
+    setSwitches (2);
+    pumpMessages (30);
+    ASSERT_EQ (dotStates (*editor), lpOn);
+
+    // The dot being turned off asks for its own mode first; only the clicked one arrives.
+    HostRecorder host (processor, switchesParameterIndex());
+    click (*dotsOf (*editor)[1]);
+
+    EXPECT_EQ (dotStates (*editor), neutralOn);
+    EXPECT_EQ (switchesIndex(), 1);
+    EXPECT_EQ (host.values, std::vector<float> { 0.5f });
+    EXPECT_EQ (host.gestures, 0);
+}
 } // namespace
