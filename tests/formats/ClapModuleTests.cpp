@@ -615,6 +615,46 @@ TEST (ClapPortsActivation, ASwitchedOffSidechainCarriesTheMainInput)
                                               { "on, fed a signal", &sidechain, true, signalThere } });
 }
 
+TEST (ClapPortsActivation, EverySwitchingInEitherConfigurationGivesFiniteOutput)
+{
+    // As a validating host does it: each configuration, each set of switched
+    // ports, silence in switched-off inputs, the main ports in place; the
+    // output has no value that is not finite and none that is subnormal.
+    ClapTestHost host;
+    ClapInstance plugin (host);
+    const auto& activation = plugin.portsActivation();
+
+    for (clap_id config : { 0u, 1u })
+    {
+        for (int mask = 0; mask < 8; ++mask)
+        {
+            const bool mainOn = (mask & 1) != 0, sidechainOn = (mask & 2) != 0, outputOn = (mask & 4) != 0;
+            ASSERT_TRUE (plugin.portsConfig().select (plugin.get(), config));
+            ASSERT_TRUE (activation.setActive (plugin.get(), true, 0, mainOn, 32));
+            ASSERT_TRUE (activation.setActive (plugin.get(), true, 1, sidechainOn, 32));
+            ASSERT_TRUE (activation.setActive (plugin.get(), false, 0, outputOn, 32));
+            ASSERT_TRUE (plugin->activate (plugin.get(), 44100.0, 1, 512));
+
+            for (int block = 0; block < 3; ++block)
+            {
+                const auto signal = [&] (bool on, int seed) { return on ? noise (seed, 512) : std::vector<float> (512); };
+                Port main (signal (mainOn, block), signal (mainOn, 10 + block), config == 0 ? 2 : 1);
+                Port sidechain (signal (sidechainOn, 20 + block), signal (sidechainOn, 30 + block));
+                const clap_audio_buffer_t inputs[] { main.buffer, sidechain.buffer };
+                auto context = processContext (512, inputs, 2, &main.buffer, 1, nullptr, nullptr);
+                ASSERT_EQ (plugin->process (plugin.get(), &context), CLAP_PROCESS_CONTINUE);
+
+                for (uint32_t channel = 0; channel < main.buffer.channel_count; ++channel)
+                    for (auto sample : channel == 0 ? main.l : main.r)
+                        ASSERT_TRUE (std::isfinite (sample) && std::fpclassify (sample) != FP_SUBNORMAL)
+                            << sample << " in configuration " << config << ", ports " << mask;
+            }
+
+            plugin->deactivate (plugin.get());
+        }
+    }
+}
+
 //==============================================================================
 TEST (ClapPortsConfig, OffersStereoAndMonoAndListsTheSelectedPorts)
 {
