@@ -1000,8 +1000,9 @@ TEST (ClapState, LoadSaysWhetherTheBlockWasApplied)
     cut.resize (30);
     auto badMagic = good;
     badMagic[0] = 'W';
-    auto malformed = good;
-    malformed.insert (malformed.begin() + 9, 'x'); // no longer ends where its length says
+    auto shortLength = good; // a length field of 10: the text is "<?xml vers"
+    const auto cutLength = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 10);
+    std::memcpy (shortLength.data() + 4, &cutLength, sizeof (cutLength));
     std::string broken ("VC2!\x0c\0\0\0<state><PARA", 20);
 
     struct Case { const char* what; std::vector<char> bytes; bool applied; };
@@ -1010,7 +1011,7 @@ TEST (ClapState, LoadSaysWhetherTheBlockWasApplied)
         { "cut after 30 bytes", cut, false },
         { "another magic number", badMagic, false },
         { "text that is not a document", std::vector<char> (broken.begin(), broken.end()), false },
-        { "a length that cuts the text", malformed, false },
+        { "a length that cuts the text", shortLength, false },
         { "random bytes", std::vector<char> (5000, '\x7f'), false },
         { "a good block", good, true },
         { "a good block with its tag in capitals", block ("<STATE><PARAM id=\"res\" value=\"0.75\"/></STATE>"), true },
