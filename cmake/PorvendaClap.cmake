@@ -8,6 +8,7 @@ find_path(PORVENDA_CLAP_INCLUDE_DIR clap/entry.h
 add_library(Porvenda_CLAP MODULE
     formats/ClapEntry.cpp
     formats/ClapPlugin.cpp
+    formats/ClapAudioPorts.cpp
     formats/ClapParameters.cpp
     formats/ClapMessageLoop.cpp
     formats/ClapEditorHost.cpp)

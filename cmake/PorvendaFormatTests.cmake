@@ -12,6 +12,7 @@ add_executable(PorvendaFormatTests
     tests/formats/Vst3ModuleTests.cpp
     # The CLAP client once more, built into the test so that it can play the editor.
     formats/ClapPlugin.cpp
+    formats/ClapAudioPorts.cpp
     formats/ClapParameters.cpp
     formats/ClapMessageLoop.cpp
     formats/ClapEditorHost.cpp)

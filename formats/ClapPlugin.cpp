@@ -1,7 +1,9 @@
 #include "ClapPlugin.h"
 
+#include "ClapAudioPortsActivation.h"
 #include "ClapEditorHost.h"
 #include "ClapMessageLoop.h"
+#include "PluginProcessor.h"
 
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/gui.h>
@@ -35,16 +37,8 @@ struct ScopedHostChange
 constexpr uint32_t largestBlock = 1u << 20;
 constexpr size_t largestState = 16u * 1024u * 1024u;
 
-const float* inputChannel (const clap_audio_buffer_t* buffer, uint32_t channel, uint32_t offset) noexcept
-{
-    if (buffer == nullptr || buffer->data32 == nullptr || channel >= buffer->channel_count)
-        return nullptr;
-
-    const auto* data = buffer->data32[channel];
-    return data == nullptr ? nullptr : data + offset;
-}
-
-float* outputChannel (const clap_audio_buffer_t* buffer, uint32_t channel, uint32_t offset) noexcept
+// A port's channel from the given frame on, or null if the host gave none.
+float* channelData (const clap_audio_buffer_t* buffer, uint32_t channel, uint32_t offset) noexcept
 {
     if (buffer == nullptr || buffer->data32 == nullptr || channel >= buffer->channel_count)
         return nullptr;
@@ -59,6 +53,19 @@ void copyOrClear (float* destination, const float* source, uint32_t frames) noex
         std::memcpy (destination, source, frames * sizeof (float));
     else
         std::memset (destination, 0, frames * sizeof (float));
+}
+
+// Copies an input port's first one or two channels; a missing channel repeats
+// the other one. Returns false, leaving silence, when the port has neither.
+bool readPort (const clap_audio_buffer_t* port, uint32_t offset, uint32_t frames,
+               float* const* destinations, int numChannels) noexcept
+{
+    const float* sources[2] { channelData (port, 0, offset), channelData (port, 1, offset) };
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        copyOrClear (destinations[channel], sources[channel] != nullptr ? sources[channel] : sources[1 - channel], frames);
+
+    return sources[0] != nullptr || sources[1] != nullptr;
 }
 
 clap_event_header_t eventHeader (uint32_t size, uint16_t type) noexcept
@@ -151,35 +158,40 @@ struct ClapPluginCallbacks
     //==========================================================================
     static uint32_t audioPortsCount (const clap_plugin_t* p, bool isInput)
     {
-        if (ClapPlugin::from (p) == nullptr)
-            return 0;
-
-        return isInput ? 2 : 1;
+        auto* self = ClapPlugin::from (p);
+        return self == nullptr ? 0 : self->audioPorts->count (isInput);
     }
 
     static bool audioPortsGet (const clap_plugin_t* p, uint32_t index, bool isInput, clap_audio_port_info_t* info)
     {
         auto* self = ClapPlugin::from (p);
+        return self != nullptr && info != nullptr && self->audioPorts->get (index, isInput, *info);
+    }
 
-        if (self == nullptr || info == nullptr || index >= audioPortsCount (p, isInput))
-            return false;
+    static uint32_t portsConfigCount (const clap_plugin_t* p)
+    {
+        auto* self = ClapPlugin::from (p);
+        return self == nullptr ? 0 : self->audioPorts->configCount();
+    }
 
-        std::memset (info, 0, sizeof (*info));
-        info->id = index;
-        info->channel_count = 2;
-        info->port_type = CLAP_PORT_STEREO;
+    static bool portsConfigGet (const clap_plugin_t* p, uint32_t index, ClapAudioPortsConfigInfo* config)
+    {
+        auto* self = ClapPlugin::from (p);
+        return self != nullptr && config != nullptr && self->audioPorts->getConfig (index, *config);
+    }
 
-        const auto isMain = index == 0;
-        info->flags = isMain ? CLAP_AUDIO_PORT_IS_MAIN : 0;
-        info->in_place_pair = isMain ? 0 : CLAP_INVALID_ID;
+    static bool portsConfigSelect (const clap_plugin_t* p, clap_id configId)
+    {
+        auto* self = ClapPlugin::from (p);
+        return self != nullptr && self->selectPortsConfig (configId);
+    }
 
-        juce::String name;
+    static bool canActivatePortsWhileProcessing (const clap_plugin_t*) { return false; }
 
-        if (auto* bus = self->processor->getBus (isInput, (int) index))
-            name = bus->getName();
-
-        name.copyToUTF8 (info->name, CLAP_NAME_SIZE);
-        return true;
+    static bool setPortActive (const clap_plugin_t* p, bool isInput, uint32_t index, bool isActive, uint32_t sampleSize)
+    {
+        auto* self = ClapPlugin::from (p);
+        return self != nullptr && self->setPortActive (isInput, index, isActive, sampleSize);
     }
 
     static uint32_t notePortsCount (const clap_plugin_t*, bool) { return 0; }
@@ -375,6 +387,8 @@ struct ClapPluginCallbacks
 
     //==========================================================================
     static constexpr clap_plugin_audio_ports_t audioPorts { audioPortsCount, audioPortsGet };
+    static constexpr ClapPluginAudioPortsConfig portsConfig { portsConfigCount, portsConfigGet, portsConfigSelect };
+    static constexpr ClapPluginAudioPortsActivation portsActivation { canActivatePortsWhileProcessing, setPortActive };
     static constexpr clap_plugin_note_ports_t notePorts { notePortsCount, notePortsGet };
     static constexpr clap_plugin_params_t params { paramsCount, paramsGetInfo, paramsGetValue,
                                                    paramsValueToText, paramsTextToValue, paramsFlush };
@@ -395,15 +409,11 @@ ClapPlugin::ClapPlugin (const clap_host_t& hostToUse, const clap_plugin_descript
     juceInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     processor.reset (createPluginFilter());
 
-    // The sidechain port is always there in CLAP, so the processor always
-    // gets its sidechain bus; an unfed port carries the main input (process).
-    auto layout = processor->getBusesLayout();
-
-    if (layout.inputBuses.size() >= 2)
-    {
-        layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
-        processor->setBusesLayout (layout);
-    }
+    // The sidechain port starts switched on, as CLAP ports do, so the
+    // processor starts with its sidechain bus; an unfed port carries the main
+    // input (process).
+    audioPorts = std::make_unique<ClapAudioPorts> (*processor);
+    applyPortLayout();
 
     parameters = std::make_unique<ClapParameters> (*processor);
     gestureOpen.assign (parameters->count(), 0);
@@ -463,6 +473,9 @@ bool ClapPlugin::init()
 const void* ClapPlugin::getExtension (const char* id) const noexcept
 {
     if (std::strcmp (id, CLAP_EXT_AUDIO_PORTS) == 0)    return &ClapPluginCallbacks::audioPorts;
+    if (std::strcmp (id, clapExtAudioPortsConfig) == 0) return &ClapPluginCallbacks::portsConfig;
+    if (std::strcmp (id, clapExtAudioPortsActivation) == 0 || std::strcmp (id, clapExtAudioPortsActivationDraft) == 0)
+        return &ClapPluginCallbacks::portsActivation;
     if (std::strcmp (id, CLAP_EXT_NOTE_PORTS) == 0)     return &ClapPluginCallbacks::notePorts;
     if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)         return &ClapPluginCallbacks::params;
     if (std::strcmp (id, CLAP_EXT_STATE) == 0)          return &ClapPluginCallbacks::state;
@@ -497,6 +510,10 @@ bool ClapPlugin::activate (double sampleRate, uint32_t, uint32_t maxFrames)
     maxFramesPerBlock = maxFrames;
     midi.clear();
 
+    mainChannels = processor->getChannelCountOfBus (true, 0);
+    sidechainChannels = processor->getChannelCountOfBus (true, 1);
+    outputChannels = processor->getChannelCountOfBus (false, 0);
+
     processor->setRateAndBufferSizeDetails (sampleRate, (int) maxFrames);
     processor->prepareToPlay (sampleRate, (int) maxFrames);
 
@@ -520,6 +537,32 @@ void ClapPlugin::deactivate()
     processor->releaseResources();
 }
 
+//==============================================================================
+bool ClapPlugin::selectPortsConfig (clap_id configId)
+{
+    if (! isMainThread() || active.load() || ! audioPorts->select (configId))
+        return false;
+
+    applyPortLayout();
+    return true;
+}
+
+bool ClapPlugin::setPortActive (bool isInput, uint32_t index, bool isActive, uint32_t sampleSize)
+{
+    if (! isMainThread() || active.load() || ! audioPorts->setActive (isInput, index, isActive, sampleSize))
+        return false;
+
+    applyPortLayout();
+    return true;
+}
+
+void ClapPlugin::applyPortLayout()
+{
+    [[maybe_unused]] const auto applied = processor->setBusesLayout (audioPorts->processorLayout());
+    jassert (applied);
+}
+
+//==============================================================================
 clap_process_status ClapPlugin::process (const clap_process_t& context) noexcept
 {
     if (inAudioCall.exchange (true, std::memory_order_acquire))
@@ -533,6 +576,11 @@ clap_process_status ClapPlugin::process (const clap_process_t& context) noexcept
 
     if (! active.load())
         return CLAP_PROCESS_ERROR;
+
+    // Nothing this plug-in writes is known to be constant.
+    if (context.audio_outputs != nullptr)
+        for (uint32_t port = 0; port < context.audio_outputs_count; ++port)
+            context.audio_outputs[port].constant_mask = 0;
 
     applyHostEvents (context.in_events);
     sendEditorChanges (context.out_events);
@@ -551,39 +599,25 @@ void ClapPlugin::renderChunk (const clap_process_t& context, uint32_t offset, ui
     const auto* mainInput = context.audio_inputs != nullptr && context.audio_inputs_count > 0 ? &context.audio_inputs[0] : nullptr;
     const auto* sidechain = context.audio_inputs != nullptr && context.audio_inputs_count > 1 ? &context.audio_inputs[1] : nullptr;
 
-    // Main input: a missing channel of a mono feed repeats the other one.
-    auto* mainLeft = inputChannel (mainInput, 0, offset);
-    auto* mainRight = inputChannel (mainInput, 1, offset);
-    copyOrClear (workChannels[0], mainLeft != nullptr ? mainLeft : mainRight, frames);
-    copyOrClear (workChannels[1], mainRight != nullptr ? mainRight : mainLeft, frames);
+    readPort (mainInput, offset, frames, workChannels, mainChannels);
 
-    // Sidechain: with nothing fed into the port the filter hears the main
-    // input there, just as with the sidechain bus switched off.
-    auto* sideLeft = inputChannel (sidechain, 0, offset);
-    auto* sideRight = inputChannel (sidechain, 1, offset);
+    // The sidechain, while its port is switched on. With nothing fed into the
+    // port the filter hears the main input there, just as with the port or
+    // the VST3 sidechain bus switched off.
+    if (sidechainChannels > 0 && ! readPort (sidechain, offset, frames, workChannels + mainChannels, sidechainChannels))
+        for (int channel = 0; channel < sidechainChannels; ++channel)
+            std::memcpy (workChannels[mainChannels + channel], workChannels[juce::jmin (channel, mainChannels - 1)],
+                         frames * sizeof (float));
 
-    if (sideLeft == nullptr && sideRight == nullptr)
-    {
-        std::memcpy (workChannels[2], workChannels[0], frames * sizeof (float));
-        std::memcpy (workChannels[3], workChannels[1], frames * sizeof (float));
-    }
-    else
-    {
-        copyOrClear (workChannels[2], sideLeft != nullptr ? sideLeft : sideRight, frames);
-        copyOrClear (workChannels[3], sideRight != nullptr ? sideRight : sideLeft, frames);
-    }
-
-    juce::AudioBuffer<float> buffer (workChannels, numWorkChannels, (int) frames);
+    juce::AudioBuffer<float> buffer (workChannels, juce::jmax (mainChannels + sidechainChannels, outputChannels), (int) frames);
     midi.clear();
     processor->processBlock (buffer, midi);
 
     auto* output = &context.audio_outputs[0];
 
     for (uint32_t channel = 0; channel < output->channel_count; ++channel)
-        if (auto* destination = outputChannel (output, channel, offset))
-            copyOrClear (destination, channel < 2 ? workChannels[channel] : nullptr, frames);
-
-    output->constant_mask = 0;
+        if (auto* destination = channelData (output, channel, offset))
+            copyOrClear (destination, (int) channel < outputChannels ? workChannels[channel] : nullptr, frames);
 }
 
 //==============================================================================
@@ -811,13 +845,17 @@ bool ClapPlugin::loadState (const clap_istream_t* stream)
     if (block.isEmpty())
         return false;
 
+    // The processor ignores a block it cannot use; the host is told so.
+    auto* ourProcessor = dynamic_cast<PluginProcessor*> (processor.get());
+    auto applied = false;
+
     {
         const ScopedHostChange hostChange (this);
-        processor->setStateInformation (block.getData(), (int) block.getSize());
+        applied = ourProcessor != nullptr && ourProcessor->loadStateBlock (block.getData(), (int) block.getSize());
     }
 
-    if (hostParams != nullptr && hostParams->rescan != nullptr)
+    if (applied && hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (&host, CLAP_PARAM_RESCAN_VALUES);
 
-    return true;
+    return applied;
 }

@@ -6,6 +6,7 @@
 #include <clap/ext/params.h>
 #include <clap/stream.h>
 
+#include "ClapAudioPorts.h"
 #include "ClapParameters.h"
 #include "ParameterEventQueue.h"
 
@@ -17,8 +18,9 @@ class ClapMessageLoop;
 
 // One plug-in instance as a CLAP host sees it: the processor that
 // createPluginFilter() makes, behind the CLAP plug-in interface and the
-// extensions an effect needs (audio and note ports, parameters, state,
-// latency, timer and file-descriptor callbacks, and the editor).
+// extensions an effect needs (audio and note ports, their configurations and
+// activation, parameters, state, latency, timer and file-descriptor
+// callbacks, and the editor).
 //
 // Threads: the host's main thread is JUCE's message thread; it creates,
 // activates, saves, loads and shows. The audio thread only processes and
@@ -44,6 +46,11 @@ private:
     void deactivate();
     clap_process_status process (const clap_process_t& process) noexcept;
     const void* getExtension (const char* id) const noexcept;
+
+    // audio ports: configurations and activation, while deactivated
+    bool selectPortsConfig (clap_id configId);
+    bool setPortActive (bool isInput, uint32_t index, bool isActive, uint32_t sampleSize);
+    void applyPortLayout();
 
     // parameters
     void applyHostEvents (const clap_input_events_t* events) noexcept;
@@ -77,15 +84,18 @@ private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInitialiser;
     std::unique_ptr<juce::AudioProcessor> processor;
     std::unique_ptr<ClapParameters> parameters;
+    std::unique_ptr<ClapAudioPorts> audioPorts;
     std::unique_ptr<ClapMessageLoop> messageLoop;
     std::unique_ptr<ClapEditorHost> editorHost;
 
-    // The processor's buffer: main left and right, then the sidechain's left
-    // and right, which carry the main input again when the host feeds the
-    // sidechain port nothing.
+    // The processor's buffer: the main input's one or two channels, then the
+    // sidechain's two while its port is switched on, which carry the main
+    // input again when the host feeds that port nothing. The channel counts
+    // are the processor's layout, taken when the plug-in is activated.
     static constexpr int numWorkChannels = 4;
     juce::AudioBuffer<float> workBuffer;
     float* workChannels[numWorkChannels] {};
+    int mainChannels = 2, sidechainChannels = 2, outputChannels = 2;
     juce::MidiBuffer midi;
     uint32_t maxFramesPerBlock = 0;
 

@@ -227,16 +227,22 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    loadStateBlock (data, sizeInBytes);
+}
+
+bool PluginProcessor::loadStateBlock (const void* data, int sizeInBytes)
+{
     const auto xml = readStateXml (data, sizeInBytes);
 
     // Another plug-in's state, or none at all. A root tag that differs only in
     // case is taken, and becomes the tag that later saves write.
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
-        return;
+        return false;
 
     auto tree = juce::ValueTree::fromXml (*xml);
     completeLoadedState (tree, apvts);
     apvts.replaceState (tree);
+    return true;
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

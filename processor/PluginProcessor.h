@@ -35,6 +35,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // What setStateInformation does, with its outcome: true when the block was
+    // applied, false when it was ignored and nothing changed.
+    bool loadStateBlock (const void* data, int sizeInBytes);
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     juce::AudioProcessorValueTreeState apvts;

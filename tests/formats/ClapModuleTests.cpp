@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -48,20 +49,23 @@ std::vector<float> noise (int seed, size_t length)
     return samples;
 }
 
-// Stereo audio as CLAP buffers.
+// Stereo (or, with one channel, mono) audio as CLAP buffers.
 struct Port
 {
-    Port (std::vector<float> left, std::vector<float> right) : l (std::move (left)), r (std::move (right))
+    Port (std::vector<float> left, std::vector<float> right, uint32_t numChannels = 2)
+        : l (std::move (left)), r (std::move (right))
     {
         pointers[0] = l.data();
         pointers[1] = r.data();
         buffer.data32 = pointers;
-        buffer.channel_count = 2;
+        buffer.channel_count = numChannels;
     }
 
     std::vector<float> l, r;
     float* pointers[2] {};
     clap_audio_buffer_t buffer {};
+
+    JUCE_DECLARE_NON_COPYABLE (Port)
 };
 
 clap_process_t processContext (uint32_t frames, const clap_audio_buffer_t* inputs, uint32_t numInputs,
@@ -81,9 +85,13 @@ clap_process_t processContext (uint32_t frames, const clap_audio_buffer_t* input
 }
 
 // Parameter settings used by the processing tests, as normalised positions.
-const std::vector<std::pair<int, float>> settings { { 0, 0.75f }, { 1, 1.0f }, { 5, 0.3f }, { 6, 0.5f },
-                                                    { 7, 0.8f }, { 8, 0.5f }, { 10, 0.25f }, { 12, 1.0f },
-                                                    { 13, 0.5f } };
+using Settings = std::vector<std::pair<int, float>>;
+const Settings settings { { 0, 0.75f }, { 1, 1.0f }, { 5, 0.3f }, { 6, 0.5f }, { 7, 0.8f },
+                          { 8, 0.5f }, { 10, 0.25f }, { 12, 1.0f }, { 13, 0.5f } };
+
+// LP mode with the low-pass input taken from the sidechain alone (lx = 1):
+// what that response hears is what the sidechain carries.
+const Settings lowPassFromSidechain { { 1, 0.0f }, { 5, 0.6f }, { 12, 1.0f } };
 
 double hostValueOf (int index, float normalised)
 {
@@ -93,11 +101,29 @@ double hostValueOf (int index, float normalised)
 constexpr uint32_t blockSize = 256;
 constexpr int numBlocks = 6;
 
-// Runs the module over main (and optionally sidechain) noise and returns its output.
-std::vector<float> processThroughModule (const Port* sidechain, bool inPlace = false)
+// One processing run: main noise in one or two channels, and what the host
+// does with the sidechain port.
+struct ProcessingRun
+{
+    Settings parameters = settings;
+    int mainChannels = 2;             // 1: the mono configuration
+    const Port* sidechain = nullptr;  // the buffer the host passes there, if any
+    bool sidechainActive = true;      // the port switched on (module only)
+    bool inPlace = false;             // (module only)
+};
+
+// Runs the module and returns its output, channel after channel, block after block.
+std::vector<float> processThroughModule (const ProcessingRun& run)
 {
     ClapTestHost host;
     ClapInstance plugin (host);
+
+    if (run.mainChannels == 1)
+        EXPECT_TRUE (plugin.portsConfig().select (plugin.get(), 1));
+
+    if (! run.sidechainActive)
+        EXPECT_TRUE (plugin.portsActivation().setActive (plugin.get(), true, 1, false, 32));
+
     EXPECT_TRUE (plugin->activate (plugin.get(), 48000.0, 1, blockSize));
     EXPECT_TRUE (plugin->start_processing (plugin.get()));
 
@@ -107,16 +133,17 @@ std::vector<float> processThroughModule (const Port* sidechain, bool inPlace = f
     {
         InputEvents events;
         if (block == 0)
-            for (auto [index, value] : settings)
+            for (auto [index, value] : run.parameters)
                 events.addValue (idOf (identifiers[index]), hostValueOf (index, value), 17);
 
-        Port main (noise (block, blockSize), noise (100 + block, blockSize));
-        Port output { std::vector<float> (blockSize), std::vector<float> (blockSize) };
-        auto* outputBuffer = inPlace ? &main.buffer : &output.buffer;
+        const auto numChannels = (uint32_t) run.mainChannels;
+        Port main (noise (block, blockSize), noise (100 + block, blockSize), numChannels);
+        Port output { std::vector<float> (blockSize), std::vector<float> (blockSize), numChannels };
+        auto* outputBuffer = run.inPlace ? &main.buffer : &output.buffer;
 
         std::vector<clap_audio_buffer_t> inputs { main.buffer };
-        if (sidechain != nullptr)
-            inputs.push_back (sidechain->buffer);
+        if (run.sidechain != nullptr)
+            inputs.push_back (run.sidechain->buffer);
 
         OutputEvents out;
         auto context = processContext (blockSize, inputs.data(), (uint32_t) inputs.size(), outputBuffer, 1,
@@ -124,9 +151,10 @@ std::vector<float> processThroughModule (const Port* sidechain, bool inPlace = f
         EXPECT_EQ (plugin->process (plugin.get(), &context), CLAP_PROCESS_CONTINUE);
         EXPECT_TRUE (out.events.empty()) << "the host's own changes came back";
 
-        const auto& written = inPlace ? main : output;
+        const auto& written = run.inPlace ? main : output;
         result.insert (result.end(), written.l.begin(), written.l.end());
-        result.insert (result.end(), written.r.begin(), written.r.end());
+        if (numChannels == 2)
+            result.insert (result.end(), written.r.begin(), written.r.end());
     }
 
     plugin->stop_processing (plugin.get());
@@ -134,22 +162,32 @@ std::vector<float> processThroughModule (const Port* sidechain, bool inPlace = f
     return result;
 }
 
-// The same through a processor called directly.
-std::vector<float> processDirectly (const Port* sidechain)
+std::vector<float> processThroughModule (const Port* sidechain, bool inPlace = false)
+{
+    ProcessingRun run;
+    run.sidechain = sidechain;
+    run.inPlace = inPlace;
+    return processThroughModule (run);
+}
+
+// The same through a processor called directly, with the main buses the run
+// asks for and the sidechain bus enabled exactly when a sidechain is given.
+std::vector<float> processDirectly (const ProcessingRun& run)
 {
     PluginProcessor processor;
 
-    if (sidechain != nullptr)
-    {
-        auto layout = processor.getBusesLayout();
-        layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
-        EXPECT_TRUE (processor.setBusesLayout (layout));
-    }
+    const auto main = run.mainChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    auto layout = processor.getBusesLayout();
+    layout.inputBuses.getReference (0) = main;
+    layout.inputBuses.getReference (1) = run.sidechain != nullptr ? juce::AudioChannelSet::stereo()
+                                                                  : juce::AudioChannelSet::disabled();
+    layout.outputBuses.getReference (0) = main;
+    EXPECT_TRUE (processor.setBusesLayout (layout));
 
     processor.setRateAndBufferSizeDetails (48000.0, (int) blockSize);
     processor.prepareToPlay (48000.0, (int) blockSize);
 
-    for (auto [index, value] : settings)
+    for (auto [index, value] : run.parameters)
         processor.getParameters()[index]->setValueNotifyingHost (value);
 
     std::vector<float> result;
@@ -157,23 +195,70 @@ std::vector<float> processDirectly (const Port* sidechain)
 
     for (int block = 0; block < numBlocks; ++block)
     {
-        juce::AudioBuffer<float> buffer (sidechain != nullptr ? 4 : 2, (int) blockSize);
+        juce::AudioBuffer<float> buffer (run.mainChannels + (run.sidechain != nullptr ? 2 : 0), (int) blockSize);
         const auto left = noise (block, blockSize), right = noise (100 + block, blockSize);
         buffer.copyFrom (0, 0, left.data(), (int) blockSize);
-        buffer.copyFrom (1, 0, right.data(), (int) blockSize);
 
-        if (sidechain != nullptr)
+        if (run.mainChannels == 2)
+            buffer.copyFrom (1, 0, right.data(), (int) blockSize);
+
+        if (run.sidechain != nullptr)
         {
-            buffer.copyFrom (2, 0, sidechain->l.data(), (int) blockSize);
-            buffer.copyFrom (3, 0, sidechain->r.data(), (int) blockSize);
+            buffer.copyFrom (run.mainChannels, 0, run.sidechain->l.data(), (int) blockSize);
+            buffer.copyFrom (run.mainChannels + 1, 0, run.sidechain->r.data(), (int) blockSize);
         }
 
         processor.processBlock (buffer, midi);
-        result.insert (result.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
-        result.insert (result.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + blockSize);
+
+        for (int channel = 0; channel < run.mainChannels; ++channel)
+            result.insert (result.end(), buffer.getReadPointer (channel), buffer.getReadPointer (channel) + blockSize);
     }
 
     return result;
+}
+
+std::vector<float> processDirectly (const Port* sidechain)
+{
+    ProcessingRun run;
+    run.sidechain = sidechain;
+    return processDirectly (run);
+}
+
+// What the host does with the sidechain port, and the output that must come of it.
+struct SidechainCase
+{
+    const char* what;
+    const Port* fed;
+    bool active;
+    const std::vector<float>& expected;
+};
+
+// Runs each case through the module, out of place and in place.
+void expectSidechainCases (const ProcessingRun& base, std::initializer_list<SidechainCase> cases)
+{
+    for (const auto& c : cases)
+    {
+        for (bool inPlace : { false, true })
+        {
+            ProcessingRun run = base;
+            run.sidechain = c.fed;
+            run.sidechainActive = c.active;
+            run.inPlace = inPlace;
+            EXPECT_EQ (processThroughModule (run), c.expected) << c.what << (inPlace ? ", in place" : "");
+        }
+    }
+}
+
+// Root mean square of the last two blocks, after every ramp has ended.
+double tailRms (const std::vector<float>& samples)
+{
+    const auto tail = std::min<size_t> (samples.size(), samples.size() / numBlocks * 2);
+    double sum = 0.0;
+
+    for (auto i = samples.size() - tail; i < samples.size(); ++i)
+        sum += (double) samples[i] * samples[i];
+
+    return tail == 0 ? 0.0 : std::sqrt (sum / (double) tail);
 }
 } // namespace
 
@@ -449,6 +534,272 @@ TEST (ClapAudio, AFedSidechainReachesTheProcessor)
     EXPECT_EQ (processThroughModule (&sidechain), expected);
 }
 
+TEST (ClapAudio, SetsTheConstantMaskOnEveryCall)
+{
+    ClapTestHost host;
+    ClapInstance plugin (host);
+    ASSERT_TRUE (plugin->activate (plugin.get(), 48000.0, 1, blockSize));
+
+    Port main (noise (1, blockSize), noise (2, blockSize));
+    Port output { std::vector<float> (blockSize), std::vector<float> (blockSize) };
+
+    // Silence in gives silence out; still nothing is claimed to be constant.
+    for (uint32_t frames : { blockSize, 0u })
+    {
+        std::fill (main.l.begin(), main.l.end(), 0.0f);
+        std::fill (main.r.begin(), main.r.end(), 0.0f);
+        output.buffer.constant_mask = ~0ull;
+        auto context = processContext (frames, &main.buffer, 1, &output.buffer, 1, nullptr, nullptr);
+        EXPECT_EQ (plugin->process (plugin.get(), &context), CLAP_PROCESS_CONTINUE);
+        EXPECT_EQ (output.buffer.constant_mask, 0u) << frames << " frames";
+    }
+}
+
+//==============================================================================
+TEST (ClapPortsActivation, IsOfferedUnderBothIdsAndOnlyWhileDeactivated)
+{
+    ClapTestHost host;
+    ClapInstance plugin (host);
+
+    const auto* activation = plugin.extension<ClapPluginAudioPortsActivation> (clapExtAudioPortsActivation);
+    ASSERT_NE (activation, nullptr);
+    EXPECT_EQ (plugin.extension<ClapPluginAudioPortsActivation> (clapExtAudioPortsActivationDraft), activation);
+    EXPECT_EQ (plugin->get_extension (plugin.get(), "clap.audio-ports-activation/draft-1"), nullptr);
+    EXPECT_FALSE (activation->canActivateWhileProcessing (plugin.get()));
+
+    // Every port may be switched, in 32-bit audio or unspecified; nothing else.
+    EXPECT_TRUE (activation->setActive (plugin.get(), true, 1, false, 32));
+    EXPECT_TRUE (activation->setActive (plugin.get(), true, 1, true, 0));
+    EXPECT_TRUE (activation->setActive (plugin.get(), true, 0, true, 32));
+    EXPECT_TRUE (activation->setActive (plugin.get(), false, 0, true, 32));
+    EXPECT_FALSE (activation->setActive (plugin.get(), true, 2, false, 32));
+    EXPECT_FALSE (activation->setActive (plugin.get(), false, 1, false, 32));
+    EXPECT_FALSE (activation->setActive (plugin.get(), true, 1, true, 64));
+    EXPECT_FALSE (activation->setActive (plugin.get(), true, 1, true, 16));
+
+    bool fromAnotherThread = true;
+    std::thread ([&] { fromAnotherThread = activation->setActive (plugin.get(), true, 1, false, 32); }).join();
+    EXPECT_FALSE (fromAnotherThread);
+
+    ASSERT_TRUE (plugin->activate (plugin.get(), 48000.0, 1, blockSize));
+    EXPECT_FALSE (activation->setActive (plugin.get(), true, 1, false, 32)) << "while active";
+    plugin->deactivate (plugin.get());
+    EXPECT_TRUE (activation->setActive (plugin.get(), true, 1, false, 32));
+}
+
+TEST (ClapPortsActivation, ASwitchedOffSidechainCarriesTheMainInput)
+{
+    // lx = 1 in LP mode: the low-pass response hears the sidechain alone.
+    Port sidechain (noise (7, blockSize), noise (8, blockSize));
+    Port silence { std::vector<float> (blockSize), std::vector<float> (blockSize) };
+
+    ProcessingRun withoutSidechain;
+    withoutSidechain.parameters = lowPassFromSidechain;
+    const auto mainThere = processDirectly (withoutSidechain);
+
+    ProcessingRun withSilence = withoutSidechain;
+    withSilence.sidechain = &silence;
+    const auto silenceThere = processDirectly (withSilence);
+
+    ProcessingRun withSignal = withoutSidechain;
+    withSignal.sidechain = &sidechain;
+    const auto signalThere = processDirectly (withSignal);
+
+    ASSERT_GT (tailRms (mainThere), 0.05);
+    ASSERT_LT (tailRms (silenceThere), 1.0e-3 * tailRms (mainThere));
+
+    expectSidechainCases (withoutSidechain, { { "off, fed a signal", &sidechain, false, mainThere },
+                                              { "off, fed silence", &silence, false, mainThere },
+                                              { "off, fed nothing", nullptr, false, mainThere },
+                                              { "on, fed silence", &silence, true, silenceThere },
+                                              { "on, fed a signal", &sidechain, true, signalThere } });
+}
+
+TEST (ClapPortsActivation, EverySwitchingInEitherConfigurationGivesFiniteOutput)
+{
+    // As a validating host does it: each configuration, each set of switched
+    // ports, silence in switched-off inputs, the main ports in place; the
+    // output has no value that is not finite and none that is subnormal.
+    ClapTestHost host;
+    ClapInstance plugin (host);
+    const auto& activation = plugin.portsActivation();
+
+    for (clap_id config : { 0u, 1u })
+    {
+        for (int mask = 0; mask < 8; ++mask)
+        {
+            const bool mainOn = (mask & 1) != 0, sidechainOn = (mask & 2) != 0, outputOn = (mask & 4) != 0;
+            ASSERT_TRUE (plugin.portsConfig().select (plugin.get(), config));
+            ASSERT_TRUE (activation.setActive (plugin.get(), true, 0, mainOn, 32));
+            ASSERT_TRUE (activation.setActive (plugin.get(), true, 1, sidechainOn, 32));
+            ASSERT_TRUE (activation.setActive (plugin.get(), false, 0, outputOn, 32));
+            ASSERT_TRUE (plugin->activate (plugin.get(), 44100.0, 1, 512));
+
+            for (int block = 0; block < 3; ++block)
+            {
+                const auto signal = [&] (bool on, int seed) { return on ? noise (seed, 512) : std::vector<float> (512); };
+                Port main (signal (mainOn, block), signal (mainOn, 10 + block), config == 0 ? 2 : 1);
+                Port sidechain (signal (sidechainOn, 20 + block), signal (sidechainOn, 30 + block));
+                const clap_audio_buffer_t inputs[] { main.buffer, sidechain.buffer };
+                auto context = processContext (512, inputs, 2, &main.buffer, 1, nullptr, nullptr);
+                ASSERT_EQ (plugin->process (plugin.get(), &context), CLAP_PROCESS_CONTINUE);
+
+                for (uint32_t channel = 0; channel < main.buffer.channel_count; ++channel)
+                    for (auto sample : channel == 0 ? main.l : main.r)
+                        ASSERT_TRUE (std::isfinite (sample) && std::fpclassify (sample) != FP_SUBNORMAL)
+                            << sample << " in configuration " << config << ", ports " << mask;
+            }
+
+            plugin->deactivate (plugin.get());
+        }
+    }
+}
+
+//==============================================================================
+TEST (ClapPortsConfig, OffersStereoAndMonoAndListsTheSelectedPorts)
+{
+    ClapTestHost host;
+    ClapInstance plugin (host);
+
+    const auto* configs = plugin.extension<ClapPluginAudioPortsConfig> (clapExtAudioPortsConfig);
+    ASSERT_NE (configs, nullptr);
+    ASSERT_EQ (configs->count (plugin.get()), 2u);
+
+    struct Expected { clap_id id; const char* name; uint32_t mainChannels; const char* portType; };
+    const Expected expected[] { { 0, "Stereo", 2, CLAP_PORT_STEREO }, { 1, "Mono", 1, CLAP_PORT_MONO } };
+
+    for (uint32_t index = 0; index < 2; ++index)
+    {
+        const auto& e = expected[index];
+        ClapAudioPortsConfigInfo config {};
+        ASSERT_TRUE (configs->get (plugin.get(), index, &config));
+        EXPECT_EQ (config.id, e.id);
+        EXPECT_STREQ (config.name, e.name);
+        EXPECT_EQ (config.inputPortCount, 2u);
+        EXPECT_EQ (config.outputPortCount, 1u);
+        EXPECT_TRUE (config.hasMainInput);
+        EXPECT_EQ (config.mainInputChannelCount, e.mainChannels);
+        EXPECT_STREQ (config.mainInputPortType, e.portType);
+        EXPECT_TRUE (config.hasMainOutput);
+        EXPECT_EQ (config.mainOutputChannelCount, e.mainChannels);
+        EXPECT_STREQ (config.mainOutputPortType, e.portType);
+    }
+
+    ClapAudioPortsConfigInfo config {};
+    EXPECT_FALSE (configs->get (plugin.get(), 2, &config));
+    EXPECT_FALSE (configs->get (plugin.get(), 0, nullptr));
+
+    // What audio-ports lists after each selection, as a host's rescan sees it.
+    const auto& ports = plugin.audioPorts();
+    const auto checkPorts = [&] (const Expected& e)
+    {
+        ASSERT_EQ (ports.count (plugin.get(), true), 2u);
+        ASSERT_EQ (ports.count (plugin.get(), false), 1u);
+
+        struct Port { bool input; uint32_t index; const char* name; bool main; uint32_t channels; const char* type; clap_id pair; };
+        for (const auto& p : { Port { true, 0, "Input", true, e.mainChannels, e.portType, 0 },
+                               Port { true, 1, "External", false, 2, CLAP_PORT_STEREO, CLAP_INVALID_ID },
+                               Port { false, 0, "Output", true, e.mainChannels, e.portType, 0 } })
+        {
+            clap_audio_port_info_t info {};
+            ASSERT_TRUE (ports.get (plugin.get(), p.index, p.input, &info));
+            EXPECT_EQ (info.id, p.index);
+            EXPECT_STREQ (info.name, p.name);
+            EXPECT_EQ ((info.flags & CLAP_AUDIO_PORT_IS_MAIN) != 0, p.main) << e.name << " " << p.name;
+            EXPECT_EQ (info.flags & ~(uint32_t) CLAP_AUDIO_PORT_IS_MAIN, 0u) << "32-bit audio only";
+            EXPECT_EQ (info.channel_count, p.channels) << e.name << " " << p.name;
+            EXPECT_STREQ (info.port_type, p.type);
+            EXPECT_EQ (info.in_place_pair, p.pair) << e.name << " " << p.name;
+        }
+    };
+
+    checkPorts (expected[0]);
+
+    for (const auto& e : { expected[1], expected[0], expected[1] })
+    {
+        ASSERT_TRUE (configs->select (plugin.get(), e.id));
+        checkPorts (e);
+    }
+
+    // Refused: unknown ids, another thread, and any change while active.
+    EXPECT_FALSE (configs->select (plugin.get(), 2));
+    EXPECT_FALSE (configs->select (plugin.get(), CLAP_INVALID_ID));
+
+    bool fromAnotherThread = true;
+    std::thread ([&] { fromAnotherThread = configs->select (plugin.get(), 0); }).join();
+    EXPECT_FALSE (fromAnotherThread);
+
+    ASSERT_TRUE (plugin->activate (plugin.get(), 48000.0, 1, blockSize));
+    EXPECT_FALSE (configs->select (plugin.get(), 0));
+    EXPECT_FALSE (configs->select (plugin.get(), 1));
+    checkPorts (expected[1]);
+    plugin->deactivate (plugin.get());
+
+    ASSERT_TRUE (configs->select (plugin.get(), 0));
+    checkPorts (expected[0]);
+}
+
+TEST (ClapPortsConfig, MonoProcessesLikeTheProcessorWithAMonoLayout)
+{
+    Port sidechain (noise (7, blockSize), noise (8, blockSize));
+    Port nothing { std::vector<float> (blockSize), std::vector<float> (blockSize) };
+    nothing.buffer.data32 = nullptr;
+
+    for (const auto& parameters : { settings, lowPassFromSidechain })
+    {
+        ProcessingRun mono;
+        mono.parameters = parameters;
+        mono.mainChannels = 1;
+        const auto withoutSidechain = processDirectly (mono);
+
+        ProcessingRun fed = mono;
+        fed.sidechain = &sidechain;
+        const auto withSidechain = processDirectly (fed);
+        ASSERT_NE (withSidechain, withoutSidechain);
+
+        ASSERT_EQ (withSidechain.size(), (size_t) numBlocks * blockSize) << "one output channel";
+
+        expectSidechainCases (mono, { { "sidechain off", &sidechain, false, withoutSidechain },
+                                      { "sidechain on, fed nothing", &nothing, true, withoutSidechain },
+                                      { "sidechain on, fed", &sidechain, true, withSidechain } });
+    }
+}
+
+TEST (ClapPortsConfig, SelectingSwitchesThePortsOnAgain)
+{
+    ClapTestHost host;
+    ClapInstance plugin (host);
+    ASSERT_TRUE (plugin.portsActivation().setActive (plugin.get(), true, 1, false, 32));
+    ASSERT_TRUE (plugin.portsConfig().select (plugin.get(), 0));
+
+    // The sidechain is heard again: its silence silences the low-pass response.
+    for (auto [index, value] : lowPassFromSidechain)
+    {
+        InputEvents events;
+        events.addValue (idOf (identifiers[index]), hostValueOf (index, value));
+        plugin.params().flush (plugin.get(), events.get(), nullptr);
+    }
+
+    ASSERT_TRUE (plugin->activate (plugin.get(), 48000.0, 1, blockSize));
+    std::vector<float> result;
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        Port main (noise (block, blockSize), noise (100 + block, blockSize));
+        Port silence { std::vector<float> (blockSize), std::vector<float> (blockSize) };
+        Port output { std::vector<float> (blockSize), std::vector<float> (blockSize) };
+        const clap_audio_buffer_t inputs[] { main.buffer, silence.buffer };
+        auto context = processContext (blockSize, inputs, 2, &output.buffer, 1, nullptr, nullptr);
+        EXPECT_EQ (plugin->process (plugin.get(), &context), CLAP_PROCESS_CONTINUE);
+        result.insert (result.end(), output.l.begin(), output.l.end());
+        result.insert (result.end(), output.r.begin(), output.r.end());
+    }
+
+    ProcessingRun reference;
+    reference.parameters = lowPassFromSidechain;
+    EXPECT_LT (tailRms (result), 1.0e-3 * tailRms (processDirectly (reference)));
+}
+
 TEST (ClapAudio, BadProcessCallsAreRefusedOrSurvived)
 {
     ClapTestHost host;
@@ -622,10 +973,69 @@ TEST (ClapState, BadStreamsAreRefusedWithoutDamage)
     for (auto& bytes : foreign)
     {
         InputStream in (bytes);
-        state.load (plugin.get(), in.get());
+        EXPECT_FALSE (state.load (plugin.get(), in.get()));
     }
 
     OutputStream after;
     ASSERT_TRUE (state.save (plugin.get(), after.get()));
     EXPECT_EQ (after.data, original.data);
+}
+
+TEST (ClapState, LoadSaysWhetherTheBlockWasApplied)
+{
+    ClapTestHost host;
+    ClapInstance plugin (host);
+    const auto& state = plugin.state();
+
+    const auto block = [] (const juce::String& xml)
+    {
+        juce::MemoryBlock data;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), data);
+        return std::vector<char> (static_cast<const char*> (data.getData()),
+                                  static_cast<const char*> (data.getData()) + data.getSize());
+    };
+
+    const auto good = block ("<state><PARAM id=\"res\" value=\"0.25\"/></state>");
+    auto cut = good;
+    cut.resize (30);
+    auto badMagic = good;
+    badMagic[0] = 'W';
+    auto shortLength = good; // a length field of 10: the text is "<?xml vers"
+    const auto cutLength = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 10);
+    std::memcpy (shortLength.data() + 4, &cutLength, sizeof (cutLength));
+    std::string broken ("VC2!\x0c\0\0\0<state><PARA", 20);
+
+    struct Case { const char* what; std::vector<char> bytes; bool applied; };
+    const Case cases[] {
+        { "another plug-in's state", block ("<other><PARAM id=\"res\" value=\"0.9\"/></other>"), false },
+        { "cut after 30 bytes", cut, false },
+        { "another magic number", badMagic, false },
+        { "text that is not a document", std::vector<char> (broken.begin(), broken.end()), false },
+        { "a length that cuts the text", shortLength, false },
+        { "random bytes", std::vector<char> (5000, '\x7f'), false },
+        { "a good block", good, true },
+        { "a good block with its tag in capitals", block ("<STATE><PARAM id=\"res\" value=\"0.75\"/></STATE>"), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        OutputStream before;
+        ASSERT_TRUE (state.save (plugin.get(), before.get()));
+        const auto rescans = host.rescans;
+
+        InputStream in (c.bytes, 7);
+        EXPECT_EQ (state.load (plugin.get(), in.get()), c.applied) << c.what;
+
+        // Told the truth: a refused block changed nothing and asks for no rescan.
+        OutputStream after;
+        ASSERT_TRUE (state.save (plugin.get(), after.get()));
+        EXPECT_EQ (host.rescans, rescans + (c.applied ? 1 : 0)) << c.what;
+
+        if (! c.applied)
+            EXPECT_EQ (after.data, before.data) << c.what;
+    }
+
+    double res = -1.0;
+    plugin.params().get_value (plugin.get(), idOf ("res"), &res);
+    EXPECT_DOUBLE_EQ (res, 0.75);
 }

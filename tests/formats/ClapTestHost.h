@@ -10,6 +10,8 @@
 #include <clap/ext/state.h>
 #include <clap/ext/timer-support.h>
 
+#include "ClapAudioPortsActivation.h"
+#include "ClapAudioPortsConfig.h"
 #include "ClapPosixFdSupport.h"
 
 #include <algorithm>
@@ -66,6 +68,13 @@ public:
 
     const clap_plugin_params_t& params() const { return *extension<clap_plugin_params_t> (CLAP_EXT_PARAMS); }
     const clap_plugin_state_t& state() const { return *extension<clap_plugin_state_t> (CLAP_EXT_STATE); }
+    const clap_plugin_audio_ports_t& audioPorts() const { return *extension<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS); }
+    const ClapPluginAudioPortsConfig& portsConfig() const { return *extension<ClapPluginAudioPortsConfig> (clapExtAudioPortsConfig); }
+
+    const ClapPluginAudioPortsActivation& portsActivation() const
+    {
+        return *extension<ClapPluginAudioPortsActivation> (clapExtAudioPortsActivation);
+    }
 
     void pumpMessages (int milliseconds);
 
