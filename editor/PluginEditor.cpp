@@ -3,27 +3,45 @@
 #include "EmbeddedFonts.h"
 #include "SettingsFile.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr double fallbackRatio = 2.0;
+constexpr float minimumRatio = 2.0f;
 
-bool fitsInt (double size) { return size < 2147483648.0; }
+// Host and corner resizing go up to this ratio; the editor's own sizing (a
+// stored ratio) may go further.
+constexpr int largestResizeRatio = 6;
+
+// The most physical pixels per design unit that the window is drawn at, the
+// host's scale included: at most 5120 by 7680 pixels, a 157 MB image. The
+// framework's software renderer fails once a window's image passes 2^31 bytes
+// (a ratio of about 118); this stays more than 13 times below that, so a
+// display that scales by 3 on top of it still draws.
+constexpr float maximumPixelRatio = 32.0f;
+
+// Host scales that still leave room for the smallest window.
+constexpr float minimumHostScale = 0.25f;
+constexpr float maximumHostScale = maximumPixelRatio / minimumRatio;
 
 // Whether the window can open at a stored ratio. Below 1/240 both sides of the
 // window come out 0, no layout pass ever runs and the window would stay
 // invisible for good (the same ratio being written back when it closes).
-// Above, the size in pixels, or the one the first layout pass recomputes in
-// single precision, no longer fits an int.
-bool opensAWindowAt (double ratio, int baseWidth, int baseHeight)
+// Above the largest ratio the window could not be drawn.
+bool opensAWindowAt (double ratio, int baseHeight)
 {
-    const auto height = (double) baseHeight * ratio;
+    return (double) baseHeight * ratio >= 1.0 && ratio <= (double) maximumPixelRatio;
+}
 
-    if (! (height >= 1.0 && fitsInt (height)))
-        return false;
-
-    const auto width = (int) ((double) baseWidth * ratio);
-    const auto layoutRatio = juce::jmax ((float) width / (float) baseWidth, 2.0f);
-    return fitsInt ((double) ((float) baseHeight * layoutRatio));
+// Whether a height matches a width at the panel's aspect ratio to within the
+// rounding of a host that keeps that ratio: one side is the other's exact
+// value rounded up or to the nearest pixel.
+bool heightMatchesWidth (int width, int height, int baseWidth, int baseHeight)
+{
+    const auto scaledHeight = (juce::int64) height * baseWidth;
+    const auto scaledWidth = (juce::int64) width * baseHeight;
+    return scaledHeight > scaledWidth - baseHeight && scaledHeight < scaledWidth + baseWidth;
 }
 } // namespace
 
@@ -34,11 +52,11 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
     addAndMakeVisible (mainComponent);
 
     getConstrainer()->setFixedAspectRatio ((double) baseWidth / (double) baseHeight);
-    getConstrainer()->setSizeLimits (baseWidth, baseHeight, 6 * baseWidth, 6 * baseHeight);
+    updateSizeLimits();
 
     auto ratio = loadSettings();
 
-    if (! opensAWindowAt (ratio, baseWidth, baseHeight))
+    if (! opensAWindowAt (ratio, baseHeight))
         ratio = fallbackRatio;
 
     // With no parent and no look-and-feel of its own yet, this is the module's
@@ -70,16 +88,49 @@ void PluginEditor::paint (juce::Graphics& g)
 
 void PluginEditor::resized()
 {
-    // Only the width counts: the height is recomputed from it, and the scale
-    // never drops below 2.
-    const auto ratio = juce::jmax ((float) getWidth() / (float) baseWidth, 2.0f);
-    sizeRatio = (double) ratio;
+    const auto layout = layoutFor (getWidth(), getHeight());
+    sizeRatio = (double) layout.ratio;
 
     setResizable (true, true);
-    setSize ((int) ((float) baseWidth * ratio), (int) ((float) baseHeight * ratio));
+    setSize (layout.width, layout.height);
 
     mainComponent.setBounds (0, 0, baseWidth, baseHeight);
-    mainComponent.setTransform (juce::AffineTransform::scale (ratio, ratio));
+    mainComponent.setTransform (juce::AffineTransform::scale (layout.ratio, layout.ratio));
+}
+
+void PluginEditor::setScaleFactor (float newScale)
+{
+    if (! (std::isfinite (newScale) && newScale > 0.0f))
+        return;
+
+    juce::AudioProcessorEditor::setScaleFactor (juce::jlimit (minimumHostScale, maximumHostScale, newScale));
+    updateSizeLimits();
+    resized();
+}
+
+PluginEditor::Layout PluginEditor::layoutFor (int width, int height) const
+{
+    // Only the width counts: the scale follows it, never below 2 nor beyond
+    // what can be drawn at the host's scale, and the height follows the scale.
+    const auto hostScale = getTransform().mat00; // the host's scale is the editor's only transform
+    const auto largestRatio = juce::jmax (minimumRatio, maximumPixelRatio / hostScale);
+    const auto ratio = juce::jlimit (minimumRatio, largestRatio, (float) width / (float) baseWidth);
+    const auto laidOutWidth = (int) ((float) baseWidth * ratio);
+
+    // A height that a host rounded differently is kept: the host's window and
+    // the editor must stay the same size, and a host that resizes the window
+    // is not told of a change made while it does so.
+    if (width == laidOutWidth && heightMatchesWidth (width, height, baseWidth, baseHeight))
+        return { ratio, width, height };
+
+    return { ratio, laidOutWidth, (int) ((float) baseHeight * ratio) };
+}
+
+void PluginEditor::updateSizeLimits()
+{
+    const auto smallest = layoutFor (0, 0);
+    const auto largest = layoutFor (largestResizeRatio * baseWidth, largestResizeRatio * baseHeight);
+    getConstrainer()->setSizeLimits (smallest.width, smallest.height, largest.width, largest.height);
 }
 
 double PluginEditor::loadSettings()

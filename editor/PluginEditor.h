@@ -7,9 +7,10 @@
 #include "PluginProcessor.h"
 
 // The plug-in's window. It shows the 160 by 240 design-unit panel scaled by
-// sizeRatio, which follows the window's width and is never below 2; the height
-// always follows the width. The last ratio is remembered per user: read when
-// an editor opens, written when it closes.
+// sizeRatio, which follows the window's width, is never below 2 and never so
+// large that the window could not be drawn; the height follows the width (a
+// host's rounding of it is kept). The last ratio is remembered per user: read
+// when an editor opens, written when it closes.
 class PluginEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -19,6 +20,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    // The host's scale (physical pixels per editor pixel), kept within what
+    // the window can be drawn at; the window shrinks when it no longer fits.
+    void setScaleFactor (float newScale) override;
+
     // Reads the stored ratio from the settings file into sizeRatio and returns
     // it, or returns 2.0 when the file cannot be made, read or parsed.
     double loadSettings();
@@ -27,6 +32,17 @@ public:
     void saveSettings();
 
 private:
+    struct Layout
+    {
+        float ratio;
+        int width, height;
+    };
+
+    // The panel's scale and the window size a layout pass ends at, for a
+    // window of the given size.
+    Layout layoutFor (int width, int height) const;
+    void updateSizeLimits();
+
     double sizeRatio = 2.0;
     Defaults lookAndFeel;
     MainComponent mainComponent;

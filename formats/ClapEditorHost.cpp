@@ -67,6 +67,12 @@ public:
         followEditor();
     }
 
+    void requestHostResize (uint32_t width, uint32_t height)
+    {
+        if (hostGui != nullptr && hostGui->request_resize != nullptr)
+            hostGui->request_resize (&host, width, height);
+    }
+
     void updateEditorScale()
     {
         const auto wanted = juce::jlimit (0.25, 8.0, hostScaleFactor / platformScale());
@@ -94,10 +100,10 @@ private:
         followEditor();
 
         // The editor changed its own size: ask the host for a window to match.
-        if (! resizingFromHost && hostGui != nullptr && hostGui->request_resize != nullptr)
+        if (! resizingFromHost)
         {
             const auto scale = platformScale();
-            hostGui->request_resize (&host, toPixels (getWidth(), scale), toPixels (getHeight(), scale));
+            requestHostResize (toPixels (getWidth(), scale), toPixels (getHeight(), scale));
         }
     }
 
@@ -219,19 +225,25 @@ bool ClapEditorHost::setSize (uint32_t width, uint32_t height)
     if (window == nullptr)
         return false;
 
-    if (! canResize())
+    if (canResize())
     {
-        uint32_t currentWidth = 0, currentHeight = 0;
-        getSize (currentWidth, currentHeight);
-        return width == currentWidth && height == currentHeight;
+        auto adjustedWidth = width, adjustedHeight = height;
+        adjustSize (adjustedWidth, adjustedHeight);
+
+        const auto scale = window->platformScale() * window->editorScale();
+        window->setEditorSizeFromHost (juce::roundToInt (adjustedWidth / scale), juce::roundToInt (adjustedHeight / scale));
     }
 
-    auto adjustedWidth = width, adjustedHeight = height;
-    adjustSize (adjustedWidth, adjustedHeight);
+    uint32_t editorWidth = 0, editorHeight = 0;
+    getSize (editorWidth, editorHeight);
 
-    const auto scale = window->platformScale() * window->editorScale();
-    window->setEditorSizeFromHost (juce::roundToInt (adjustedWidth / scale), juce::roundToInt (adjustedHeight / scale));
-    return true;
+    if (editorWidth == width && editorHeight == height)
+        return true;
+
+    // The editor cannot take the host's size (the host did not adjust it
+    // first): ask the host for a window of the editor's size instead.
+    window->requestHostResize (editorWidth, editorHeight);
+    return false;
 }
 
 bool ClapEditorHost::show()

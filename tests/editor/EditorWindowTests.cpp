@@ -2,6 +2,8 @@
 
 #include "EmbeddedFonts.h"
 
+#include <limits>
+
 namespace
 {
 struct OpeningCase
@@ -24,6 +26,11 @@ TEST_F (EditorTest, OpensAtTheStoredRatio)
         { R"({"sizeRatio":-1})", 320, 480 },
         { R"({"sizeRatio":0.004})", 320, 480 },
         { R"({"sizeRatio":1e-300})", 320, 480 },
+        { R"({"sizeRatio":32})", 5120, 7680 },           // the largest window that is drawn
+        { R"({"sizeRatio":32.01})", 320, 480 },          // too large to be drawn
+        { R"({"sizeRatio":118})", 320, 480 },
+        { R"({"sizeRatio":119})", 320, 480 },            // its image would pass 2^31 bytes
+        { R"({"sizeRatio":5000})", 320, 480 },
         { R"({"sizeRatio":1e9})", 320, 480 },            // too large for a window size
         { R"({"sizeRatio":8947848.5})", 320, 480 },      // fits, but not once laid out in single precision
     };
@@ -67,9 +74,16 @@ TEST_F (EditorTest, TheWidthDecidesTheSizeAndTheScale)
     } cases[] = {
         { 400, 700, 400, 600, R"({"sizeRatio":2.5})" },
         { 200, 300, 320, 480, R"({"sizeRatio":2})" },
-        { 333, 500, 333, 499, R"({"sizeRatio":2.081249952316284})" },
+        { 333, 600, 333, 499, R"({"sizeRatio":2.081249952316284})" },
+        // Heights that a host keeping the aspect ratio rounds differently stay.
+        { 333, 500, 333, 500, R"({"sizeRatio":2.081249952316284})" },
+        { 334, 500, 334, 500, R"({"sizeRatio":2.0875000953674316})" },
+        { 334, 502, 334, 501, R"({"sizeRatio":2.0875000953674316})" },
+        { 336, 503, 336, 503, R"({"sizeRatio":2.0999999046325684})" },
+        { 336, 504, 336, 504, R"({"sizeRatio":2.0999999046325684})" },
         { 500, 100, 500, 750, R"({"sizeRatio":3.125})" },
         { 2000, 3000, 2000, 3000, R"({"sizeRatio":12.5})" },
+        { 20000, 30000, 5120, 7680, R"({"sizeRatio":32})" }, // the largest window that is drawn
     };
 
     for (const auto& c : cases)
@@ -100,8 +114,8 @@ TEST_F (EditorTest, HostAndCornerResizingAreConstrained)
     auto* constrainer = editor->getConstrainer();
     ASSERT_NE (constrainer, nullptr);
     EXPECT_EQ (constrainer->getFixedAspectRatio(), 160.0 / 240.0);
-    EXPECT_EQ (constrainer->getMinimumWidth(), 160);
-    EXPECT_EQ (constrainer->getMinimumHeight(), 240);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 320);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 480);
     EXPECT_EQ (constrainer->getMaximumWidth(), 960);
     EXPECT_EQ (constrainer->getMaximumHeight(), 1440);
     EXPECT_TRUE (editor->isResizable());
@@ -111,6 +125,45 @@ TEST_F (EditorTest, HostAndCornerResizingAreConstrained)
     auto corners = childrenOfType<juce::ResizableCornerComponent> (*editor);
     ASSERT_EQ (corners.size(), 1u);
     EXPECT_EQ (corners.front()->getBounds(), juce::Rectangle<int> (302, 462, 18, 18));
+}
+
+TEST_F (EditorTest, HostScalesNeverMakeAWindowTooLargeToDraw)
+{
+    auto editor = openEditor();
+    auto* constrainer = editor->getConstrainer();
+    const auto physicalSize = [&] { return editor->getBounds() * editor->getTransform().mat00; };
+
+    // At 8 physical pixels per editor pixel the ratio stops at 4, for the
+    // editor's own sizing, the host's and the corner's alike.
+    editor->setScaleFactor (8.0f);
+    EXPECT_EQ (editor->getTransform().mat00, 8.0f);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 640);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 960);
+    editor->setSize (2000, 3000);
+    EXPECT_EQ (physicalSize(), juce::Rectangle<int> (0, 0, 5120, 7680));
+    EXPECT_EQ (panelOf (*editor).getTransform().mat00, 4.0f);
+    editor->setSize (320, 480);
+    constrainer->setBoundsForComponent (editor.get(), { 0, 0, 4000, 6000 }, false, false, true, true);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 640, 960));
+
+    // A larger scale shrinks an open window; scales beyond 16 leave no room
+    // even for the smallest window and are cut to 16.
+    editor->setScaleFactor (10.0f);
+    EXPECT_EQ (physicalSize(), juce::Rectangle<int> (0, 0, 5120, 7680));
+    editor->setScaleFactor (1000.0f);
+    EXPECT_EQ (editor->getTransform().mat00, 16.0f);
+    EXPECT_EQ (physicalSize(), juce::Rectangle<int> (0, 0, 5120, 7680));
+    EXPECT_EQ (constrainer->getMaximumWidth(), 320);
+
+    // Scales that are no scale change nothing.
+    for (auto bad : { 0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        editor->setScaleFactor (bad);
+    EXPECT_EQ (editor->getTransform().mat00, 16.0f);
+
+    editor->setScaleFactor (1.0f);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 320, 480));
+    EXPECT_EQ (constrainer->getMaximumWidth(), 960);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 1440);
 }
 
 TEST_F (EditorTest, BlockedSettingsStillOpenTheEditorAndWriteNothing)

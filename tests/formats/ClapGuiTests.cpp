@@ -3,8 +3,11 @@
 #include <X11/Xlib.h>
 
 #include "ClapTestHost.h"
+#include "HostResizeCases.h"
+#include "SettingsFile.h"
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -42,6 +45,7 @@ Window makeHostWindow (Display* display)
     XSync (display, False);
     return window;
 }
+std::string storedSettings() { return SettingsFile::forCurrentUser().getFile().loadFileAsString().toStdString(); }
 } // namespace
 
 TEST (ClapGui, EmbedsTheEditorInTheHostsX11Window)
@@ -127,6 +131,109 @@ TEST (ClapGui, EmbedsTheEditorInTheHostsX11Window)
     plugin.pumpMessages (50);
     gui->destroy (plugin.get());
     plugin.pumpMessages (50);
+
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+}
+
+TEST (ClapGui, TheHostsWindowAndTheEditorEndAtTheSameSize)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    ClapTestHost host;
+    ClapInstance plugin (host);
+    const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+
+    const auto parent = makeHostWindow (display);
+    clap_window_t window {};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent;
+
+    const auto expectEditorAt = [&] (uint32_t width, uint32_t height) {
+        uint32_t editorWidth = 0, editorHeight = 0;
+        ASSERT_TRUE (gui->get_size (plugin.get(), &editorWidth, &editorHeight));
+        EXPECT_EQ (editorWidth, width);
+        EXPECT_EQ (editorHeight, height);
+        const auto child = onlyChildOf (display, parent);
+        EXPECT_EQ ((uint32_t) child.width, width);
+        EXPECT_EQ ((uint32_t) child.height, height);
+    };
+
+
+    for (const auto& c : hostResizeCases)
+    {
+        SCOPED_TRACE (std::to_string (c.width) + " by " + std::to_string (c.height));
+        auto width = (uint32_t) c.width, height = (uint32_t) c.height;
+
+        ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
+        ASSERT_TRUE (gui->set_parent (plugin.get(), &window));
+        ASSERT_TRUE (gui->adjust_size (plugin.get(), &width, &height));
+        EXPECT_GE (width, 320u);
+        EXPECT_GE (height, 480u);
+        EXPECT_LE (width, 960u);
+        EXPECT_LE (height, 1440u);
+        EXPECT_NEAR (height, 1.5 * width, 1.0);
+
+        auto again = std::make_pair (width, height);
+        ASSERT_TRUE (gui->adjust_size (plugin.get(), &again.first, &again.second));
+        EXPECT_EQ (again, std::make_pair (width, height)) << "an adjusted size is adjusted again";
+
+        EXPECT_TRUE (gui->set_size (plugin.get(), width, height));
+        plugin.pumpMessages (30);
+        expectEditorAt (width, height);
+        gui->destroy (plugin.get());
+
+        // The layout pass ran at the host's width: closing stores its ratio.
+        EXPECT_EQ (storedSettings(), SettingsFile::formatSettings ((double) ((float) width / 160.0f)));
+    }
+
+    ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE (gui->set_parent (plugin.get(), &window));
+
+    // A host that sets a size it did not adjust: the editor takes the
+    // adjusted size, says it could not take the host's and asks for a window
+    // of its own size.
+    for (const auto& [askedWidth, askedHeight] : { std::make_pair (200u, 300u), std::make_pair (333u, 600u),
+                                                   std::make_pair (1000u, 701u) })
+    {
+        auto adjusted = std::make_pair (askedWidth, askedHeight);
+        ASSERT_TRUE (gui->adjust_size (plugin.get(), &adjusted.first, &adjusted.second));
+        host.resizeRequests.clear();
+
+        EXPECT_FALSE (gui->set_size (plugin.get(), askedWidth, askedHeight));
+        plugin.pumpMessages (30);
+        expectEditorAt (adjusted.first, adjusted.second);
+        ASSERT_FALSE (host.resizeRequests.empty());
+        EXPECT_EQ (host.resizeRequests.back(), adjusted);
+    }
+
+    // At a host scale of 2 the sizes the editor keeps are whole in both.
+    ASSERT_TRUE (gui->set_scale (plugin.get(), 2.0));
+    uint32_t width = 801, height = 1201;
+    ASSERT_TRUE (gui->adjust_size (plugin.get(), &width, &height));
+    EXPECT_TRUE (gui->set_size (plugin.get(), width, height));
+    plugin.pumpMessages (30);
+    expectEditorAt (width, height);
+    gui->destroy (plugin.get());
+
+    // No host scale makes the window too large to be drawn: 32 physical
+    // pixels per design unit at most.
+    ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
+    for (const auto scale : { 8.0, 1000.0 })
+    {
+        ASSERT_TRUE (gui->set_scale (plugin.get(), scale));
+        width = 100000, height = 100000;
+        ASSERT_TRUE (gui->adjust_size (plugin.get(), &width, &height));
+        EXPECT_EQ (std::make_pair (width, height), std::make_pair (5120u, 7680u));
+        EXPECT_TRUE (gui->set_size (plugin.get(), width, height));
+        uint32_t editorWidth = 0, editorHeight = 0;
+        ASSERT_TRUE (gui->get_size (plugin.get(), &editorWidth, &editorHeight));
+        EXPECT_EQ (std::make_pair (editorWidth, editorHeight), std::make_pair (5120u, 7680u));
+    }
+    gui->destroy (plugin.get());
 
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
