@@ -788,6 +788,22 @@ TEST (SignalPath, BadInputNeverSticks)
         ASSERT_TRUE (sameBits (after.getSample (0, n), twinAfter.getSample (0, n))) << n;
 }
 
+TEST (SignalPath, OverflowingInputRecoversNextBlock)
+{
+    // Finite input beyond what single precision can carry through the
+    // resamplers: the next block is finite and carries the signal.
+    Rig rig;
+    rig.set ("master", 3.98f);
+    rig.run (512, [] (int channel, long n) { return (n + channel) % 2 == 0 ? 3.0e38f : -3.0e38f; });
+    const auto out = rig.run (512, sine (500.0, 0.5));
+
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < 512; ++n)
+            ASSERT_TRUE (std::isfinite (out.getSample (c, n)));
+
+    EXPECT_GT (out.getMagnitude (0, 0, 512), 0.1f);
+}
+
 // The input limit lies far above any signal: up to it, the processor still
 // follows the plain formulas bit for bit, however loud.
 TEST (SignalPath, InputUpToTheLimitFollowsThePlainFormulas)
@@ -972,6 +988,7 @@ INSTANTIATE_TEST_SUITE_P (Inputs, SignalPathHostileInput,
                                              HostileCase { Layout::stereoWithStereoSidechain, HostileTarget::main },
                                              HostileCase { Layout::stereoWithStereoSidechain, HostileTarget::sidechain },
                                              HostileCase { Layout::stereoWithStereoSidechain, HostileTarget::mainAgainstSidechain },
+                                             HostileCase { Layout::stereoWithMonoSidechain, HostileTarget::sidechain },
                                              HostileCase { Layout::monoWithMonoSidechain, HostileTarget::sidechain },
                                              HostileCase { Layout::monoWithStereoSidechain, HostileTarget::mainAgainstSidechain }),
                           [] (const auto& info) { return nameOf (info.param); });
