@@ -63,8 +63,8 @@ OversampledFilterPath::OversampledFilterPath (HalfBandUpsampler* mainUpsamplers,
 
 void OversampledFilterPath::store() noexcept
 {
-    // A sample too large for single precision can leave infinities or NaNs in
-    // the memories, which would silence the path for good: start from rest.
+    // Limited input keeps every memory and state finite; should one ever not
+    // be, the path starts from rest instead of staying silent for good.
     if (! allFinite())
     {
         for (auto* lanes : { &mainLanes, &sidechainLanes, &decimatorLanes })

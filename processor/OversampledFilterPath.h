@@ -6,6 +6,21 @@
 #include "FilterState.h"
 #include "HalfBandResampler.h"
 
+// Largest input magnitude the path takes as it is (+72 dB over full scale);
+// larger finite samples are limited to it. No audio comes near it, so the
+// path stays exactly the plain formulas for every real signal, but every
+// value in the path stays bounded. The four allpass sections of a resampler
+// branch raise a peak by less than 3^4, so the single-precision memories and
+// the difference of sidechain and main stay below 2^24; unlimited, a lone
+// sample at the float limit overflowed a section's input minus its previous
+// output a few samples later, and the infinities turned into NaN. The
+// filter's saturation holds its output below (1 + g + g^2) / g whatever comes
+// in, but its first integrator winds up in proportion to the input and drains
+// at a fixed rate afterwards: one sample of 1e30 left it so large that the
+// saturation curve lost all precision and the filter fell silent for good.
+// At this limit a burst of ten samples drains within about half a second.
+constexpr float inputLimit = 4096.0f;
+
 // Everything that one host sample of the signal path needs besides audio:
 // the current values of the seventeen smoothed controls.
 struct SignalPathControls
@@ -32,7 +47,6 @@ class SignalPathSettingsMaker
 public:
     void prepare (double hostSampleRate) noexcept;
     const SignalPathSettings& make (const SignalPathControls& controls) noexcept;
-    const SignalPathSettings& current() const noexcept { return settings; }
 
 private:
     double reciprocalOfDoubledRate = 1.0 / 88200.0;
@@ -65,7 +79,8 @@ public:
     void setSettings (const SignalPathSettings& settings) noexcept;
 
     // One host sample: main and sidechain inputs in, left and right outputs out.
-    // Samples that are not finite are taken as silence.
+    // Samples that are not finite are taken as silence; finite samples beyond
+    // inputLimit are limited to it.
     inline void processFrame (float mainLeft, float mainRight, float sidechainLeft, float sidechainRight,
                               float& outLeft, float& outRight) noexcept;
 
@@ -172,6 +187,7 @@ inline void OversampledFilterPath::processFrame (float mainLeft, float mainRight
     auto input = _mm_setr_ps (mainLeft, mainRight, sidechainLeft, sidechainRight);
     const auto finite = _mm_cmpeq_ps (_mm_sub_ps (input, input), _mm_setzero_ps());
     input = _mm_and_ps (input, finite);
+    input = _mm_min_ps (_mm_max_ps (input, _mm_set1_ps (-inputLimit)), _mm_set1_ps (inputLimit));
 
     // Lanes: left phase 0, left phase 1, right phase 0, right phase 1.
     const auto main = runSections (mainLanes, _mm_unpacklo_ps (input, input));

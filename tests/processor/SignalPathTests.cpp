@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -183,11 +184,16 @@ struct BitExactCase
     int maximumBlockSize = 256;
 };
 
-std::string nameOf (const BitExactCase& c)
+const char* layoutName (Layout layout)
 {
     static const char* const names[] { "Stereo", "StereoWithStereoSidechain", "StereoWithMonoSidechain",
                                        "Mono", "MonoWithMonoSidechain", "MonoWithStereoSidechain" };
-    return names[static_cast<int> (c.layout)] + std::to_string (static_cast<int> (c.sampleRate))
+    return names[static_cast<int> (layout)];
+}
+
+std::string nameOf (const BitExactCase& c)
+{
+    return layoutName (c.layout) + std::to_string (static_cast<int> (c.sampleRate))
          + (c.maximumBlockSize == 256 ? "" : "MaximumBlock" + std::to_string (c.maximumBlockSize));
 }
 
@@ -785,7 +791,7 @@ TEST (SignalPath, BadInputNeverSticks)
 TEST (SignalPath, OverflowingInputRecoversNextBlock)
 {
     // Finite input beyond what single precision can carry through the
-    // resamplers: the path starts again from rest instead of staying NaN.
+    // resamplers: the next block is finite and carries the signal.
     Rig rig;
     rig.set ("master", 3.98f);
     rig.run (512, [] (int channel, long n) { return (n + channel) % 2 == 0 ? 3.0e38f : -3.0e38f; });
@@ -797,6 +803,195 @@ TEST (SignalPath, OverflowingInputRecoversNextBlock)
 
     EXPECT_GT (out.getMagnitude (0, 0, 512), 0.1f);
 }
+
+// The input limit lies far above any signal: up to it, the processor still
+// follows the plain formulas bit for bit, however loud.
+TEST (SignalPath, InputUpToTheLimitFollowsThePlainFormulas)
+{
+    Rig rig (Layout::stereoWithStereoSidechain);
+    rig.set ("master", 3.98f);
+    rig.set ("res", 1.0f);
+    rig.set ("lx", 0.5f);
+    rig.set ("hx", 1.0f);
+    rig.set ("image", 0.7f);
+    rig.prepare();
+    ReferenceSignalPath reference;
+    reference.prepare (rig.sampleRate, rig.blockSize, rig.parameters());
+
+    std::mt19937 random (99);
+    std::uniform_real_distribution<float> loud (-inputLimit, inputLimit);
+    const auto signal = [&] (int channel, long n)
+    {
+        return (n + channel) % 61 == 0 ? ((n / 61) % 2 == 0 ? inputLimit : -inputLimit) : loud (random);
+    };
+
+    for (int block = 0; block < 8; ++block)
+    {
+        juce::AudioBuffer<float> input (rig.numChannels(), 512);
+        for (int c = 0; c < input.getNumChannels(); ++c)
+            for (int n = 0; n < 512; ++n)
+                input.setSample (c, n, signal (c, rig.position + n));
+
+        auto expected = input;
+        reference.process (expected.getArrayOfWritePointers(), 4, 2, 512, rig.parameters());
+        const auto actual = rig.run (512, [&] (int c, long n) { return input.getSample (c, static_cast<int> (n % 512)); });
+
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 512; ++n)
+                ASSERT_TRUE (sameBits (actual.getSample (c, n), expected.getSample (c, n)))
+                    << "block " << block << ", channel " << c << ", sample " << n;
+    }
+}
+
+//==============================================================================
+// Finite input of any size: every output sample stays finite and within the
+// clipper's reach, in the block that brings it and in the clean blocks after
+// it, and the path recovers: some clean blocks later it sounds as if the
+// hostile samples had never come.
+struct HostileInput
+{
+    const char* name;
+    float (*sample) (int n); // the hostile value at sample n of its block, or 0 for none
+};
+
+constexpr float floatLimit = std::numeric_limits<float>::max();
+constexpr int hostileBlockSize = 512;
+constexpr double recoverySeconds = 0.5;
+
+const HostileInput hostileInputs[] {
+    { "LimitAtBlockStart",     [] (int n) { return n == 0 ? floatLimit : 0.0f; } },
+    { "MinusLimitInTheMiddle", [] (int n) { return n == 256 ? -floatLimit : 0.0f; } },
+    { "LimitInTheLastSample",  [] (int n) { return n == hostileBlockSize - 1 ? floatLimit : 0.0f; } },
+    { "LimitThreeBeforeEnd",   [] (int n) { return n == hostileBlockSize - 3 ? -floatLimit : 0.0f; } },
+    { "TenToThe38AtTheEnd",    [] (int n) { return n == hostileBlockSize - 2 ? 1.0e38f : 0.0f; } },
+    { "TenToThe30",            [] (int n) { return n == 300 ? 1.0e30f : 0.0f; } },
+    { "AlternatingLimit",      [] (int n) { return n % 2 == 0 ? floatLimit : -floatLimit; } },
+    { "BurstAtTheEnd",         [] (int n) { return n >= hostileBlockSize - 8 ? floatLimit : 0.0f; } }
+};
+
+// Which inputs carry the hostile samples; the sidechain ones need a layout
+// with a sidechain.
+enum class HostileTarget { main, sidechain, mainAgainstSidechain };
+
+struct HostileSetting
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> values;
+    bool selfOscillates; // then only the level of the recovered output is compared
+};
+
+const HostileSetting hostileSettings[] {
+    { "Defaults", {}, false },
+    { "MasterMaxFullResonanceLowPass",
+      { { "master", 3.98f }, { "res", 1.0f }, { "switches", 0.0f }, { "cutoffl", 22050.0f }, { "cutoffr", 22050.0f } },
+      true },
+    { "HighPassImageCrossfadesAllpass",
+      { { "master", 3.98f }, { "res", 0.9f }, { "switches", 2.0f }, { "cutoffl", 200.0f }, { "cutoffr", 22050.0f },
+        { "spread", 1.0f }, { "allpass", 1.0f }, { "image", 1.0f }, { "inject", 1.0f },
+        { "lx", 1.0f }, { "bx", 0.5f }, { "hx", 1.0f } },
+      false }
+};
+
+struct HostileCase
+{
+    Layout layout;
+    HostileTarget target;
+};
+
+std::string nameOf (const HostileCase& c)
+{
+    static const char* const targets[] { "Main", "Sidechain", "MainAgainstSidechain" };
+    return std::string (layoutName (c.layout)) + "On" + targets[static_cast<int> (c.target)];
+}
+
+class SignalPathHostileInput : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P (SignalPathHostileInput, OutputStaysFiniteAndRecovers)
+{
+    const auto [layout, target] = GetParam();
+
+    for (const auto sampleRate : { 22050.0, 48000.0, 96000.0 })
+    {
+        // Clean blocks before the output must sound as if nothing had happened.
+        const auto recoveryBlocks = static_cast<int> (std::ceil (recoverySeconds * sampleRate / hostileBlockSize));
+
+        for (const auto& setting : hostileSettings)
+        {
+            for (const auto& hostile : hostileInputs)
+            {
+                SCOPED_TRACE (std::string (setting.name) + ", " + hostile.name + " at "
+                              + std::to_string (static_cast<int> (sampleRate)) + " Hz");
+
+                // The rig gets the hostile samples; its twin the clean signal throughout.
+                Rig rig (layout, sampleRate, hostileBlockSize), twin (layout, sampleRate, hostileBlockSize);
+                for (const auto& [id, value] : setting.values)
+                {
+                    rig.set (id, value);
+                    twin.set (id, value);
+                }
+
+                const auto numMain = rig.processor.getMainBusNumInputChannels();
+                const auto numOutputs = rig.processor.getTotalNumOutputChannels();
+                const auto clean = [sampleRate] (int channel, long n)
+                {
+                    return static_cast<float> (0.3 * std::sin (2.0 * pi * (440.0 + 110.0 * channel) * n / sampleRate));
+                };
+                const auto hostileSignal = [&] (int channel, long n)
+                {
+                    const auto value = hostile.sample (static_cast<int> (n % hostileBlockSize));
+                    const auto isMain = channel < numMain;
+
+                    if (value == 0.0f)
+                        return clean (channel, n);
+
+                    switch (target)
+                    {
+                        case HostileTarget::main:      return isMain ? value : clean (channel, n);
+                        case HostileTarget::sidechain: return isMain ? clean (channel, n) : value;
+                        default:                       return isMain ? value : -value;
+                    }
+                };
+
+                for (int block = 0; block <= recoveryBlocks + 1; ++block)
+                {
+                    const auto out = block == 1 ? rig.run (hostileBlockSize, hostileSignal) : rig.run (hostileBlockSize, clean);
+                    const auto expected = twin.run (hostileBlockSize, clean);
+
+                    for (int c = 0; c < numOutputs; ++c)
+                        for (int n = 0; n < hostileBlockSize; ++n)
+                            ASSERT_TRUE (std::isfinite (out.getSample (c, n)) && std::abs (out.getSample (c, n)) < 3.62f)
+                                << "block " << block << ", channel " << c << ", sample " << n << ": " << out.getSample (c, n);
+
+                    if (block <= recoveryBlocks)
+                        continue;
+
+                    for (int c = 0; c < numOutputs; ++c)
+                    {
+                        if (setting.selfOscillates)
+                            EXPECT_NEAR (decibels (rms (out.getReadPointer (c), hostileBlockSize)
+                                                   / rms (expected.getReadPointer (c), hostileBlockSize)), 0.0, 1.0)
+                                << "channel " << c;
+                        else
+                            for (int n = 0; n < hostileBlockSize; ++n)
+                                ASSERT_NEAR (out.getSample (c, n), expected.getSample (c, n), 1.0e-3f)
+                                    << "channel " << c << ", sample " << n;
+                    }
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Inputs, SignalPathHostileInput,
+                          ::testing::Values (HostileCase { Layout::stereo, HostileTarget::main },
+                                             HostileCase { Layout::mono, HostileTarget::main },
+                                             HostileCase { Layout::stereoWithStereoSidechain, HostileTarget::main },
+                                             HostileCase { Layout::stereoWithStereoSidechain, HostileTarget::sidechain },
+                                             HostileCase { Layout::stereoWithStereoSidechain, HostileTarget::mainAgainstSidechain },
+                                             HostileCase { Layout::stereoWithMonoSidechain, HostileTarget::sidechain },
+                                             HostileCase { Layout::monoWithMonoSidechain, HostileTarget::sidechain },
+                                             HostileCase { Layout::monoWithStereoSidechain, HostileTarget::mainAgainstSidechain }),
+                          [] (const auto& info) { return nameOf (info.param); });
 
 TEST (SignalPath, ResamplerMemoriesSurvivePrepare)
 {
