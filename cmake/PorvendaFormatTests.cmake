@@ -13,7 +13,7 @@ add_executable(PorvendaFormatTests
     # The CLAP client once more, built into the test so that it can play the editor.
     formats/ClapPlugin.cpp
     formats/ClapParameters.cpp
-    formats/ClapMessageLoop.cpp
+    ${PORVENDA_CLAP_MESSAGE_LOOP}
     formats/ClapEditorHost.cpp)
 porvenda_use_shared_code(PorvendaFormatTests)
 target_include_directories(PorvendaFormatTests PRIVATE

@@ -2,6 +2,7 @@
 
 #include "ClapEditorHost.h"
 #include "ClapMessageLoop.h"
+#include "ClapWindowApi.h"
 
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/gui.h>
@@ -271,7 +272,7 @@ struct ClapPluginCallbacks
 
     static bool guiIsApiSupported (const clap_plugin_t*, const char* api, bool isFloating)
     {
-        return api != nullptr && std::strcmp (api, CLAP_WINDOW_API_X11) == 0 && ! isFloating;
+        return api != nullptr && std::strcmp (api, clapEditorWindowApi) == 0 && ! isFloating;
     }
 
     static bool guiGetPreferredApi (const clap_plugin_t*, const char** api, bool* isFloating)
@@ -279,7 +280,7 @@ struct ClapPluginCallbacks
         if (api == nullptr || isFloating == nullptr)
             return false;
 
-        *api = CLAP_WINDOW_API_X11;
+        *api = clapEditorWindowApi;
         *isFloating = false;
         return true;
     }
@@ -352,10 +353,10 @@ struct ClapPluginCallbacks
         auto* editor = editorOf (p);
 
         if (editor == nullptr || window == nullptr || window->api == nullptr
-            || std::strcmp (window->api, CLAP_WINDOW_API_X11) != 0)
+            || std::strcmp (window->api, clapEditorWindowApi) != 0)
             return false;
 
-        return editor->setParent (window->x11);
+        return editor->setParent (nativeParentWindow (*window));
     }
 
     static bool guiSetTransient (const clap_plugin_t*, const clap_window_t*) { return false; }
