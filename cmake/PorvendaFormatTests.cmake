@@ -29,3 +29,7 @@ add_dependencies(PorvendaFormatTests Porvenda_CLAP Porvenda_VST3)
 # Some open windows on the shared X display: never run them side by side.
 gtest_discover_tests(PorvendaFormatTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES RUN_SERIAL TRUE)
+
+# Renders fixed input and automation through a built module; the Windows
+# modules' output is compared with this one's (scripts/test-windows.sh).
+include(cmake/PorvendaModuleRender.cmake)

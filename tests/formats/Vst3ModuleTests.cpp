@@ -10,7 +10,7 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/vsttypes.h>
 
-#include <dlfcn.h>
+#include "Vst3TestInstance.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -18,6 +18,7 @@
 #include <vector>
 
 using namespace Steinberg;
+using namespace Vst3Test;
 
 namespace
 {
@@ -42,45 +43,6 @@ std::string toAscii (const Vst::TChar* text)
         result += (char) *text;
     return result;
 }
-
-class Vst3Module
-{
-public:
-    static Vst3Module& get()
-    {
-        static Vst3Module module;
-        return module;
-    }
-
-    IPluginFactory* factory = nullptr;
-
-    void unload()
-    {
-        if (factory != nullptr)
-            factory->release();
-        factory = nullptr;
-
-        if (auto exit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit")))
-            exit();
-    }
-
-private:
-    Vst3Module()
-    {
-        handle = dlopen (PORVENDA_VST3_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            throw std::runtime_error (std::string ("cannot open the VST3 module: ") + dlerror());
-
-        auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<IPluginFactory* (*)()> (dlsym (handle, "GetPluginFactory"));
-        if (entry == nullptr || getFactory == nullptr || ! entry (handle))
-            throw std::runtime_error ("the VST3 module has no usable entry points");
-
-        factory = getFactory();
-    }
-
-    void* handle = nullptr;
-};
 
 struct UnloadVst3Module : ::testing::Environment
 {
@@ -149,60 +111,6 @@ public:
     size_t position = 0;
 };
 
-template <typename Interface>
-Interface* queryFrom (FUnknown* object, const TUID iid)
-{
-    void* result = nullptr;
-    if (object == nullptr || object->queryInterface (iid, &result) != kResultOk)
-        return nullptr;
-    return static_cast<Interface*> (result);
-}
-
-const TUID componentClass = INLINE_UID (0xABCDEF01, 0x9182FAEB, 0x486f6c77, 0x486f7076); // Holw, Hopv
-const TUID controllerClass = INLINE_UID (0xABCDEF01, 0x1234ABCD, 0x486f6c77, 0x486f7076);
-
-// A component and its controller, connected as a host connects them.
-struct Vst3Instance
-{
-    Vst3Instance()
-    {
-        auto* factory = Vst3Module::get().factory;
-        void* object = nullptr;
-
-        if (factory->createInstance (componentClass, Vst::IComponent_iid, &object) != kResultOk)
-            throw std::runtime_error ("no component");
-        component = static_cast<Vst::IComponent*> (object);
-
-        if (factory->createInstance (controllerClass, Vst::IEditController_iid, &object) != kResultOk)
-            throw std::runtime_error ("no controller");
-        controller = static_cast<Vst::IEditController*> (object);
-
-        component->initialize (nullptr);
-        controller->initialize (nullptr);
-
-        componentPoint = queryFrom<Vst::IConnectionPoint> (component, Vst::IConnectionPoint_iid);
-        controllerPoint = queryFrom<Vst::IConnectionPoint> (controller, Vst::IConnectionPoint_iid);
-        controllerPoint->connect (componentPoint);
-        componentPoint->connect (controllerPoint);
-    }
-
-    ~Vst3Instance()
-    {
-        componentPoint->disconnect (controllerPoint);
-        controllerPoint->disconnect (componentPoint);
-        componentPoint->release();
-        controllerPoint->release();
-        controller->terminate();
-        component->terminate();
-        controller->release();
-        component->release();
-    }
-
-    Vst::IComponent* component = nullptr;
-    Vst::IEditController* controller = nullptr;
-    Vst::IConnectionPoint* componentPoint = nullptr;
-    Vst::IConnectionPoint* controllerPoint = nullptr;
-};
 } // namespace
 
 TEST (Vst3Module, ExportsOnlyItsEntryPointsAndAFactory)
