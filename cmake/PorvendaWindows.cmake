@@ -19,6 +19,10 @@ target_link_libraries(Porvenda PUBLIC
 # runtime and zlib go inside the modules, not beside them.
 target_link_options(Porvenda INTERFACE -static -static-libgcc -static-libstdc++)
 
+# The VST3 DLL's version resource (company, description, product, version),
+# which the framework's CMake gives only to applications.
+_juce_add_resources_rc(Porvenda Porvenda_VST3)
+
 option(PORVENDA_WINDOWS_TESTS "Build the Windows test programs (run under Wine)" OFF)
 if(PORVENDA_WINDOWS_TESTS)
     include(cmake/PorvendaWindowsTests.cmake)

@@ -65,6 +65,14 @@ check_module() {
 
 check_module "$dist/Porvenda.clap" "clap_entry"
 check_module "$dist/Porvenda.vst3/Contents/x86_64-win/Porvenda.vst3" "ExitDll GetPluginFactory InitDll"
+# The VST3 DLL carries a version resource; the CLAP module has none.
+versionInfo=$(strings -el "$dist/Porvenda.vst3/Contents/x86_64-win/Porvenda.vst3" \
+              | grep -A1 -xE 'CompanyName|FileDescription|ProductName|FileVersion|ProductVersion' | grep -v -- -- | paste -sd ' ')
+echo "Porvenda.vst3: version resource: $versionInfo"
+[ "$versionInfo" = "CompanyName Hollwen FileDescription Porvenda FileVersion 1.0.3 ProductName Porvenda ProductVersion 1.0.3" ] \
+    || fail "the VST3 module's version resource"
+! $host-objdump -h "$dist/Porvenda.clap" | grep -q '\.rsrc' || fail "the CLAP module has a resource section"
+
 echo "sizes: $(stat -c '%n %s' "$dist/Porvenda.clap" "$dist/Porvenda.vst3/Contents/x86_64-win/Porvenda.vst3" | sed "s|$dist/||g" | tr '\n' ' ')"
 
 #-------------------------------------------------------------------------------
