@@ -1,7 +1,7 @@
 # Windows test programs, statically linked .exe files run under Wine
-# (scripts/test-windows.sh): the CLAP and VST3 module tests that hold on
-# every system, the editors in Win32 windows, and the render program whose
-# output is compared with the Linux modules'.
+# (scripts/test-windows.sh): the audio engine's tests, the CLAP and VST3
+# module tests that hold on every system, the editors in Win32 windows, and
+# the render program whose output is compared with the Linux modules'.
 
 # GoogleTest from Debian's own source package (googletest).
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -24,5 +24,11 @@ target_compile_definitions(PorvendaWindowsTests PRIVATE
     PORVENDA_VST3_PATH="./Porvenda.vst3/Contents/x86_64-win/Porvenda.vst3")
 target_link_libraries(PorvendaWindowsTests PRIVATE gtest)
 add_dependencies(PorvendaWindowsTests Porvenda_CLAP Porvenda_VST3)
+
+# The audio engine's tests, with the C runtime that the modules use.
+file(GLOB PORVENDA_PROCESSOR_TESTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/processor/*.cpp")
+add_executable(PorvendaWindowsProcessorTests ${PORVENDA_PROCESSOR_TESTS})
+porvenda_use_shared_code(PorvendaWindowsProcessorTests)
+target_link_libraries(PorvendaWindowsProcessorTests PRIVATE gtest gtest_main)
 
 include(cmake/PorvendaModuleRender.cmake)
