@@ -23,11 +23,12 @@ bin=$out/build
 linux=$top/build/tests
 host=x86_64-w64-mingw32
 
-# MinGW's C runtime computes sin and cos 1 to 3 ulp away from glibc; the
-# filter's coefficients follow them and its recursion carries the difference
-# into the output, where it has stayed near 1e-6 of full scale. A fault in a
-# module (a lost parameter change, a swapped channel, a wrong sample rate)
-# shows as differences of 1e-3 and more.
+# MinGW's sin and cos differ from glibc's by 1 to 3 ulp for about one
+# argument in a thousand. The filter's coefficients follow them and its
+# recursion carries the difference on; the output is rounded to float, which
+# hides most of it, and where it showed it stayed below 1.1e-6 of full scale.
+# A fault in a module (a lost parameter change, a swapped channel, a wrong
+# sample rate) shows as differences of 1e-3 and more.
 renderTolerance=1e-5
 
 started=$SECONDS

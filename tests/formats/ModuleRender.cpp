@@ -35,7 +35,8 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+// Each run at one of these rates, so the filter's coefficients take many values.
+constexpr double sampleRates[] { 48000.0, 44100.0, 96000.0, 88200.0 };
 constexpr uint32_t blockSize = 256;
 constexpr int blocksPerRun = 32;
 constexpr int numRuns = 8;
@@ -196,7 +197,7 @@ std::vector<float> renderClap (const std::string& path)
     const clap_plugin_params_t* params = nullptr;
     std::vector<clap_param_info_t> infos (numParameters);
 
-    renderRuns (output, [&] (int, int block, Input& input, const std::vector<Change>& changes, float (&out)[2][blockSize])
+    renderRuns (output, [&] (int run, int block, Input& input, const std::vector<Change>& changes, float (&out)[2][blockSize])
     {
         if (block == 0)
         {
@@ -224,7 +225,7 @@ std::vector<float> renderClap (const std::string& path)
                         infos[(size_t) index] = info;
             }
 
-            if (! plugin->activate (plugin, sampleRate, 1, blockSize) || ! plugin->start_processing (plugin))
+            if (! plugin->activate (plugin, sampleRates[run % 4], 1, blockSize) || ! plugin->start_processing (plugin))
                 throw std::runtime_error ("the CLAP plug-in could not be activated");
         }
 
@@ -371,7 +372,7 @@ std::vector<float> renderVst3 (const std::string& path)
         component->release();
     };
 
-    renderRuns (output, [&] (int, int block, Input& input, const std::vector<Change>& changes, float (&out)[2][blockSize])
+    renderRuns (output, [&] (int run, int block, Input& input, const std::vector<Change>& changes, float (&out)[2][blockSize])
     {
         if (block == 0)
         {
@@ -397,7 +398,7 @@ std::vector<float> renderVst3 (const std::string& path)
             component->activateBus (Vst::kAudio, Vst::kInput, 1, true);
             component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
 
-            Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, (int32) blockSize, sampleRate };
+            Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, (int32) blockSize, sampleRates[run % 4] };
             processor->setupProcessing (setup);
 
             if (component->setActive (true) != kResultOk)
