@@ -165,6 +165,18 @@ TEST (WindowsClapEditor, OpensInTheHostsWin32Window)
 
     // Closing the editor stored its scale in the roaming application data.
     EXPECT_EQ (settingsText(), "{\"sizeRatio\":2}");
+
+    // A host that destroys its window before the editor.
+    ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_WIN32, false));
+    {
+        HostWindow doomed;
+        window.win32 = doomed.handle;
+        ASSERT_TRUE (gui->set_parent (plugin.get(), &window));
+        pumpMessages (100);
+    }
+    pumpMessages (50);
+    gui->destroy (plugin.get());
+    pumpMessages (50);
 }
 
 TEST (WindowsVst3Editor, AttachesToAnHwnd)
