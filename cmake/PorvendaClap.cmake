@@ -3,14 +3,22 @@
 find_path(PORVENDA_CLAP_INCLUDE_DIR clap/entry.h
     PATHS /usr/share/dpf/distrho/src
     NO_DEFAULT_PATH
+    NO_CMAKE_FIND_ROOT_PATH
     REQUIRED)
+
+# How JUCE's messages reach the editor differs between the systems.
+if(WIN32)
+    set(PORVENDA_CLAP_MESSAGE_LOOP formats/ClapMessageLoopWindows.cpp)
+else()
+    set(PORVENDA_CLAP_MESSAGE_LOOP formats/ClapMessageLoopLinux.cpp)
+endif()
 
 add_library(Porvenda_CLAP MODULE
     formats/ClapEntry.cpp
     formats/ClapPlugin.cpp
     formats/ClapAudioPorts.cpp
     formats/ClapParameters.cpp
-    formats/ClapMessageLoop.cpp
+    ${PORVENDA_CLAP_MESSAGE_LOOP}
     formats/ClapEditorHost.cpp)
 porvenda_use_shared_code(Porvenda_CLAP)
 target_include_directories(Porvenda_CLAP SYSTEM PRIVATE "${PORVENDA_CLAP_INCLUDE_DIR}")
@@ -21,14 +29,20 @@ set_target_properties(Porvenda_CLAP PROPERTIES
     OUTPUT_NAME Porvenda
     PREFIX ""
     SUFFIX ".clap"
-    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/Porvenda_artefacts/$<CONFIG>/CLAP"
-    LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/formats/ClapExports.map")
-target_link_options(Porvenda_CLAP PRIVATE
-    "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/formats/ClapExports.map"
-    -Wl,--no-undefined)
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/Porvenda_artefacts/$<CONFIG>/CLAP")
+target_link_options(Porvenda_CLAP PRIVATE -Wl,--no-undefined)
 
-# The VST3 module likewise exports only its entry points.
-set_property(TARGET Porvenda_VST3 APPEND PROPERTY
-    LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/formats/Vst3Exports.map")
-target_link_options(Porvenda_VST3 PRIVATE
-    "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/formats/Vst3Exports.map")
+# A Windows DLL exports only what is marked for export; on Linux version
+# scripts hide the rest.
+if(NOT WIN32)
+    set_property(TARGET Porvenda_CLAP APPEND PROPERTY
+        LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/formats/ClapExports.map")
+    target_link_options(Porvenda_CLAP PRIVATE
+        "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/formats/ClapExports.map")
+
+    # The VST3 module likewise exports only its entry points.
+    set_property(TARGET Porvenda_VST3 APPEND PROPERTY
+        LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/formats/Vst3Exports.map")
+    target_link_options(Porvenda_VST3 PRIVATE
+        "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/formats/Vst3Exports.map")
+endif()

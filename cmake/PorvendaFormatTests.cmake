@@ -10,11 +10,12 @@ add_executable(PorvendaFormatTests
     tests/formats/ClapGuiTests.cpp
     tests/formats/ClapEditorChangesTests.cpp
     tests/formats/Vst3ModuleTests.cpp
+    tests/formats/Vst3ModuleViewTests.cpp
     # The CLAP client once more, built into the test so that it can play the editor.
     formats/ClapPlugin.cpp
     formats/ClapAudioPorts.cpp
     formats/ClapParameters.cpp
-    formats/ClapMessageLoop.cpp
+    ${PORVENDA_CLAP_MESSAGE_LOOP}
     formats/ClapEditorHost.cpp)
 porvenda_use_shared_code(PorvendaFormatTests)
 target_include_directories(PorvendaFormatTests PRIVATE
@@ -30,3 +31,7 @@ add_dependencies(PorvendaFormatTests Porvenda_CLAP Porvenda_VST3)
 # Some open windows on the shared X display: never run them side by side.
 gtest_discover_tests(PorvendaFormatTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     PROPERTIES RUN_SERIAL TRUE)
+
+# Renders fixed input and automation through a built module; the Windows
+# modules' output is compared with this one's (scripts/test-windows.sh).
+include(cmake/PorvendaModuleRender.cmake)

@@ -133,9 +133,9 @@ ClapEditorHost::ClapEditorHost (juce::AudioProcessor& processor, const clap_host
 
 ClapEditorHost::~ClapEditorHost() = default;
 
-bool ClapEditorHost::setParent (unsigned long x11Window)
+bool ClapEditorHost::setParent (void* nativeWindow)
 {
-    if (window == nullptr || x11Window == 0)
+    if (window == nullptr || nativeWindow == nullptr)
         return false;
 
     if (window->isOnDesktop())
@@ -143,7 +143,7 @@ bool ClapEditorHost::setParent (unsigned long x11Window)
 
     // Visible at once: some hosts never call show().
     window->setVisible (true);
-    window->addToDesktop (0, reinterpret_cast<void*> ((uintptr_t) x11Window));
+    window->addToDesktop (0, nativeWindow);
     window->updateEditorScale();
     return window->isOnDesktop();
 }

@@ -6,7 +6,8 @@
 
 #include <memory>
 
-// The processor's editor inside a window that the host owns (X11 embedding).
+// The processor's editor inside a window that the host owns (an X11 window on
+// Linux, an HWND on Windows).
 // Sizes given to and taken from the host are in physical pixels. All calls
 // come from the host's main thread.
 class ClapEditorHost
@@ -18,7 +19,7 @@ public:
 
     bool hasEditor() const noexcept { return window != nullptr; }
 
-    bool setParent (unsigned long x11Window);
+    bool setParent (void* nativeWindow);
     bool setScale (double scale);
     bool getSize (uint32_t& width, uint32_t& height) const;
     bool canResize() const;

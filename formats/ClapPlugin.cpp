@@ -3,6 +3,7 @@
 #include "ClapAudioPortsActivation.h"
 #include "ClapEditorHost.h"
 #include "ClapMessageLoop.h"
+#include "ClapWindowApi.h"
 #include "PluginProcessor.h"
 
 #include <clap/ext/audio-ports.h>
@@ -283,7 +284,7 @@ struct ClapPluginCallbacks
 
     static bool guiIsApiSupported (const clap_plugin_t*, const char* api, bool isFloating)
     {
-        return api != nullptr && std::strcmp (api, CLAP_WINDOW_API_X11) == 0 && ! isFloating;
+        return api != nullptr && std::strcmp (api, clapEditorWindowApi) == 0 && ! isFloating;
     }
 
     static bool guiGetPreferredApi (const clap_plugin_t*, const char** api, bool* isFloating)
@@ -291,7 +292,7 @@ struct ClapPluginCallbacks
         if (api == nullptr || isFloating == nullptr)
             return false;
 
-        *api = CLAP_WINDOW_API_X11;
+        *api = clapEditorWindowApi;
         *isFloating = false;
         return true;
     }
@@ -364,10 +365,10 @@ struct ClapPluginCallbacks
         auto* editor = editorOf (p);
 
         if (editor == nullptr || window == nullptr || window->api == nullptr
-            || std::strcmp (window->api, CLAP_WINDOW_API_X11) != 0)
+            || std::strcmp (window->api, clapEditorWindowApi) != 0)
             return false;
 
-        return editor->setParent (window->x11);
+        return editor->setParent (nativeParentWindow (*window));
     }
 
     static bool guiSetTransient (const clap_plugin_t*, const clap_window_t*) { return false; }

@@ -1,8 +1,9 @@
 #include "NumberText.h"
 
+#include "CLocaleNumber.h"
+
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 namespace
 {
@@ -47,12 +48,6 @@ bool readSign (juce::String::CharPointerType& p) noexcept
         ++p;
 
     return c == '-';
-}
-
-double parseCLocale (const char* text) noexcept
-{
-    static const locale_t cLocale = newlocale (LC_ALL_MASK, "C", nullptr);
-    return strtod_l (text, nullptr, cLocale);
 }
 } // namespace
 
@@ -155,7 +150,7 @@ double readNumber (const juce::String& text) noexcept
 
     *out = 0;
 
-    const auto value = parseCLocale (buffer);
+    const auto value = strtodInCLocale (buffer);
 
     if (value > std::numeric_limits<double>::max())
         return std::numeric_limits<double>::max();

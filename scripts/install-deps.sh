@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Porvenda needs,
-# skipping those already present. Run as root.
+# Installs the Debian packages that building and testing Porvenda needs, and
+# any further packages named as arguments, skipping those already present.
+# Run as root.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxcomposite-dev
     libgtest-dev libbenchmark-dev xvfb xauth
+    "$@"
 )
 
 missing=()

@@ -1,6 +1,6 @@
 #include "ClapTestHost.h"
 
-#include <dlfcn.h>
+#include "ModuleLibrary.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -8,21 +8,17 @@
 
 namespace
 {
-void* openModule()
+const ModuleLibrary& openModule()
 {
-    static void* handle = dlopen (PORVENDA_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
-
-    if (handle == nullptr)
-        throw std::runtime_error (std::string ("cannot open the CLAP module: ") + dlerror());
-
-    return handle;
+    static const ModuleLibrary module (PORVENDA_CLAP_PATH);
+    return module;
 }
 } // namespace
 
 const clap_plugin_entry_t& ClapModule::entry()
 {
     static const auto* entry = [] {
-        auto* e = static_cast<const clap_plugin_entry_t*> (dlsym (openModule(), "clap_entry"));
+        auto* e = openModule().symbol<const clap_plugin_entry_t*> ("clap_entry");
 
         if (e == nullptr || ! e->init (PORVENDA_CLAP_PATH))
             throw std::runtime_error ("no usable clap_entry");

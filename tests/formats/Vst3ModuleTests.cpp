@@ -4,27 +4,21 @@
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
-#include <pluginterfaces/gui/iplugview.h>
-#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/vsttypes.h>
 
-#include <X11/Xlib.h>
-#include <dlfcn.h>
-#include <poll.h>
+#include "Vst3TestInstance.h"
 
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "HostResizeCases.h"
-#include "SettingsFile.h"
-
 using namespace Steinberg;
+using namespace Vst3Test;
 
 namespace
 {
@@ -49,45 +43,6 @@ std::string toAscii (const Vst::TChar* text)
         result += (char) *text;
     return result;
 }
-
-class Vst3Module
-{
-public:
-    static Vst3Module& get()
-    {
-        static Vst3Module module;
-        return module;
-    }
-
-    IPluginFactory* factory = nullptr;
-
-    void unload()
-    {
-        if (factory != nullptr)
-            factory->release();
-        factory = nullptr;
-
-        if (auto exit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit")))
-            exit();
-    }
-
-private:
-    Vst3Module()
-    {
-        handle = dlopen (PORVENDA_VST3_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            throw std::runtime_error (std::string ("cannot open the VST3 module: ") + dlerror());
-
-        auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<IPluginFactory* (*)()> (dlsym (handle, "GetPluginFactory"));
-        if (entry == nullptr || getFactory == nullptr || ! entry (handle))
-            throw std::runtime_error ("the VST3 module has no usable entry points");
-
-        factory = getFactory();
-    }
-
-    void* handle = nullptr;
-};
 
 struct UnloadVst3Module : ::testing::Environment
 {
@@ -156,184 +111,6 @@ public:
     size_t position = 0;
 };
 
-template <typename Interface>
-Interface* queryFrom (FUnknown* object, const TUID iid)
-{
-    void* result = nullptr;
-    if (object == nullptr || object->queryInterface (iid, &result) != kResultOk)
-        return nullptr;
-    return static_cast<Interface*> (result);
-}
-
-const TUID componentClass = INLINE_UID (0xABCDEF01, 0x9182FAEB, 0x486f6c77, 0x486f7076); // Holw, Hopv
-const TUID controllerClass = INLINE_UID (0xABCDEF01, 0x1234ABCD, 0x486f6c77, 0x486f7076);
-
-// A component and its controller, connected as a host connects them.
-struct Vst3Instance
-{
-    Vst3Instance()
-    {
-        auto* factory = Vst3Module::get().factory;
-        void* object = nullptr;
-
-        if (factory->createInstance (componentClass, Vst::IComponent_iid, &object) != kResultOk)
-            throw std::runtime_error ("no component");
-        component = static_cast<Vst::IComponent*> (object);
-
-        if (factory->createInstance (controllerClass, Vst::IEditController_iid, &object) != kResultOk)
-            throw std::runtime_error ("no controller");
-        controller = static_cast<Vst::IEditController*> (object);
-
-        component->initialize (nullptr);
-        controller->initialize (nullptr);
-
-        componentPoint = queryFrom<Vst::IConnectionPoint> (component, Vst::IConnectionPoint_iid);
-        controllerPoint = queryFrom<Vst::IConnectionPoint> (controller, Vst::IConnectionPoint_iid);
-        controllerPoint->connect (componentPoint);
-        componentPoint->connect (controllerPoint);
-    }
-
-    ~Vst3Instance()
-    {
-        componentPoint->disconnect (controllerPoint);
-        controllerPoint->disconnect (componentPoint);
-        componentPoint->release();
-        controllerPoint->release();
-        controller->terminate();
-        component->terminate();
-        controller->release();
-        component->release();
-    }
-
-    Vst::IComponent* component = nullptr;
-    Vst::IEditController* controller = nullptr;
-    Vst::IConnectionPoint* componentPoint = nullptr;
-    Vst::IConnectionPoint* controllerPoint = nullptr;
-};
-} // namespace
-
-namespace
-{
-// The host's side of an embedded plug-in view: its window follows the view's
-// resize requests (the host resizes, then tells the view with onSize), and
-// its run loop serves the plug-in's file descriptors on the test's thread,
-// which makes that thread the plug-in's message thread.
-class HostFrame : public IPlugFrame, public Linux::IRunLoop
-{
-public:
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, IPlugFrame_iid) || FUnknownPrivate::iidEqual (iid, FUnknown_iid))
-            *obj = static_cast<IPlugFrame*> (this);
-        else if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop_iid))
-            *obj = static_cast<Linux::IRunLoop*> (this);
-        else
-            *obj = nullptr;
-
-        return *obj != nullptr ? kResultOk : kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
-    {
-        ++resizeRequests;
-        size = *newSize;
-        return view->onSize (newSize);
-    }
-
-    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
-    {
-        handlers.push_back ({ handler, fd });
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
-    {
-        handlers.erase (std::remove_if (handlers.begin(), handlers.end(),
-                                        [handler] (const auto& h) { return h.first == handler; }),
-                        handlers.end());
-        return kResultTrue;
-    }
-
-    tresult PLUGIN_API registerTimer (Linux::ITimerHandler*, Linux::TimerInterval) override { return kResultTrue; }
-    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler*) override { return kResultTrue; }
-
-    // Delivers what is pending on the plug-in's descriptors.
-    void pump()
-    {
-        for (int round = 0; round < 20; ++round)
-            for (auto [handler, fd] : std::vector (handlers))
-            {
-                pollfd p { fd, POLLIN, 0 };
-                if (poll (&p, 1, 0) > 0)
-                    handler->onFDIsSet (fd);
-            }
-    }
-
-    ViewRect size {};
-    int resizeRequests = 0;
-
-private:
-    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
-};
-
-// The editor's view of an instance, embedded in an X window of the host's.
-class EmbeddedView
-{
-public:
-    EmbeddedView (Vst3Instance& instance, Display* displayToUse) : display (displayToUse)
-    {
-        view = instance.controller->createView (Vst::ViewType::kEditor);
-        if (view == nullptr || view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
-            throw std::runtime_error ("no X11 editor view");
-
-        parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1200, 1200, 0, 0, 0);
-        XSync (display, False);
-        view->setFrame (&frame);
-        if (view->attached ((void*) parent, kPlatformTypeX11EmbedWindowID) != kResultTrue)
-            throw std::runtime_error ("the view did not attach");
-        frame.pump();
-    }
-
-    ~EmbeddedView()
-    {
-        view->removed();
-        view->setFrame (nullptr);
-        view->release();
-        XDestroyWindow (display, parent);
-        XSync (display, False);
-    }
-
-    // As a host resizes a view: the size is checked, the host's window takes
-    // the checked size and the view is told.
-    ViewRect resizeAsHost (int32 width, int32 height)
-    {
-        ViewRect rect { 0, 0, width, height };
-        EXPECT_EQ (view->checkSizeConstraint (&rect), kResultTrue);
-        frame.size = rect;
-        EXPECT_EQ (view->onSize (&rect), kResultTrue);
-        frame.pump();
-        return rect;
-    }
-
-    ViewRect editorSize() const
-    {
-        ViewRect rect {};
-        EXPECT_EQ (view->getSize (&rect), kResultTrue);
-        return rect;
-    }
-
-    IPlugView* view = nullptr;
-    HostFrame frame;
-
-private:
-    Display* display;
-    Window parent = 0;
-};
-
-std::string storedSettings() { return SettingsFile::forCurrentUser().getFile().loadFileAsString().toStdString(); }
 } // namespace
 
 TEST (Vst3Module, ExportsOnlyItsEntryPointsAndAFactory)
@@ -493,80 +270,4 @@ TEST (Vst3Module, StateRoundTripsIntoAFreshInstance)
     MemoryStream again;
     ASSERT_EQ (fresh.component->getState (&again), kResultOk);
     EXPECT_EQ (again.data, saved.data);
-}
-
-TEST (Vst3ModuleView, TheHostsWindowAndTheEditorEndAtTheSameSize)
-{
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        GTEST_SKIP() << "no X display";
-
-    Vst3Instance instance;
-
-
-    for (const auto& c : hostResizeCases)
-    {
-        SCOPED_TRACE (std::to_string (c.width) + " by " + std::to_string (c.height));
-        int32 hostWidth = 0;
-        {
-            EmbeddedView embedded (instance, display);
-            const auto host = embedded.resizeAsHost (c.width, c.height);
-            hostWidth = host.getWidth();
-            const auto editor = embedded.editorSize();
-
-            EXPECT_EQ (editor.getWidth(), host.getWidth());
-            EXPECT_EQ (editor.getHeight(), host.getHeight());
-            EXPECT_GE (host.getWidth(), 320);
-            EXPECT_GE (host.getHeight(), 480);
-            EXPECT_LE (host.getWidth(), 960);
-            EXPECT_LE (host.getHeight(), 1440);
-            EXPECT_NEAR (host.getHeight(), 1.5 * host.getWidth(), 1.0);
-
-            // The check answers its own answer unchanged.
-            auto again = host;
-            embedded.view->checkSizeConstraint (&again);
-            EXPECT_EQ (again.getWidth(), host.getWidth());
-            EXPECT_EQ (again.getHeight(), host.getHeight());
-            EXPECT_EQ (embedded.frame.size.getWidth(), host.getWidth());
-        }
-
-        // The layout pass ran at the host's width: closing stores its ratio.
-        EXPECT_EQ (storedSettings(), SettingsFile::formatSettings ((double) ((float) hostWidth / 160.0f)));
-    }
-
-    XCloseDisplay (display);
-}
-
-TEST (Vst3ModuleView, NoHostScaleMakesTheWindowTooLargeToDraw)
-{
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        GTEST_SKIP() << "no X display";
-
-    {
-        Vst3Instance instance;
-        EmbeddedView embedded (instance, display);
-        auto* scaling = queryFrom<IPlugViewContentScaleSupport> (embedded.view, IPlugViewContentScaleSupport_iid);
-        ASSERT_NE (scaling, nullptr);
-
-        // 32 physical pixels per design unit at most, however large the
-        // host's scale and the size it asks for.
-        for (const auto factor : { 8.0f, 100.0f })
-        {
-            SCOPED_TRACE (factor);
-            EXPECT_EQ (scaling->setContentScaleFactor (factor), kResultTrue);
-            embedded.frame.pump();
-            const auto host = embedded.resizeAsHost (100000, 100000);
-            const auto editor = embedded.editorSize();
-
-            EXPECT_EQ (host.getWidth(), 5120);
-            EXPECT_EQ (host.getHeight(), 7680);
-            EXPECT_EQ (editor.getWidth(), host.getWidth());
-            EXPECT_EQ (editor.getHeight(), host.getHeight());
-        }
-
-        scaling->release();
-    }
-
-    XCloseDisplay (display);
 }
