@@ -72,7 +72,7 @@ double readNumber (const juce::String& text) noexcept
 
     int numSignificantDigits = 0;
     long long extraExponent = 0;
-    bool pointFound = false, leadingZeros = false;
+    bool pointFound = false, leadingZeros = false, nonZeroDigit = false;
 
     for (;;)
     {
@@ -105,6 +105,7 @@ double readNumber (const juce::String& text) noexcept
 
             *out++ = (char) c;
             ++numSignificantDigits;
+            nonZeroDigit = nonZeroDigit || c != '0';
         }
         else if (! pointFound && c == '.')
         {
@@ -140,6 +141,10 @@ double readNumber (const juce::String& text) noexcept
 
         exponent += negativeExponent ? -written : written;
     }
+
+    // Zero stays zero whatever its exponent says.
+    if (! nonZeroDigit)
+        exponent = 0;
 
     if (exponent < std::numeric_limits<double>::min_exponent10 - 1)
         return negative ? -0.0 : 0.0;

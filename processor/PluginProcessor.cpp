@@ -234,9 +234,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
-    completeLoadedState (tree, apvts);
-    apvts.replaceState (tree);
+    installLoadedState (juce::ValueTree::fromXml (*xml), apvts);
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
