@@ -25,7 +25,8 @@ struct ParameterSetting
     loading is a fixed point:
     - if some position near to (value) makes the state object hold exactly
       the value, that position (the nearest such one); every value the state
-      object can hold is found this way, so a saved value loads back exactly;
+      object can hold is found this way (on the gain range, all but a few
+      below 1e-28), so a saved value loads back exactly;
     - otherwise, the nearest position whose held value t loads back exactly
       from to (t). A value beyond the range lands on its end.
     So settingForValue (p, settingForValue (p, v).value).value always equals
