@@ -702,6 +702,12 @@ TEST (SavedState, ValuesStayExactOverRepeatedReopening)
         }
     };
 
+    // A new processor's block, with the defaults as it holds them.
+    {
+        PluginProcessor fresh;
+        expectStable (save (fresh));
+    }
+
     // The value that walked further with every reopening.
     const auto master = reopened (blockWith ("<state>" + param ("master", "0.9999") + "</state>"));
     expectStable (master);
