@@ -732,6 +732,18 @@ TEST (SavedState, ValuesStayExactOverRepeatedReopening)
         EXPECT_NE (textOf (saved).find (param ("cutoffl", "22050.0")), std::string::npos) << textOf (saved);
     }
 
+    // Two children for one parameter: the last decides, and both then hold
+    // what the parameter holds, so a reload does not pass through the first.
+    {
+        PluginProcessor processor;
+        load (processor, blockWith ("<state>" + param ("res", "0.25") + param ("spread", "0.5") + param ("res", "0.75") + "</state>"));
+        EXPECT_EQ (valueOf (processor, "res"), 0.75f);
+
+        const auto saved = save (processor);
+        EXPECT_EQ (countOf (textOf (saved), param ("res", "0.75")), 2) << textOf (saved);
+        expectStable (saved);
+    }
+
     std::mt19937 random (20261217);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
 
