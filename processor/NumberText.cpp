@@ -67,7 +67,7 @@ double readNumber (const juce::String& text) noexcept
 
     int numSignificantDigits = 0;
     long long extraExponent = 0;
-    bool pointFound = false, leadingZeros = false;
+    bool pointFound = false, leadingZeros = false, nonZeroDigit = false;
 
     for (;;)
     {
@@ -100,6 +100,7 @@ double readNumber (const juce::String& text) noexcept
 
             *out++ = (char) c;
             ++numSignificantDigits;
+            nonZeroDigit = nonZeroDigit || c != '0';
         }
         else if (! pointFound && c == '.')
         {
@@ -135,6 +136,10 @@ double readNumber (const juce::String& text) noexcept
 
         exponent += negativeExponent ? -written : written;
     }
+
+    // Zero stays zero whatever its exponent says.
+    if (! nonZeroDigit)
+        exponent = 0;
 
     if (exponent < std::numeric_limits<double>::min_exponent10 - 1)
         return negative ? -0.0 : 0.0;

@@ -239,9 +239,7 @@ bool PluginProcessor::loadStateBlock (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return false;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
-    completeLoadedState (tree, apvts);
-    apvts.replaceState (tree);
+    installLoadedState (juce::ValueTree::fromXml (*xml), apvts);
     return true;
 }
 

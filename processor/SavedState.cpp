@@ -1,10 +1,10 @@
 #include "SavedState.h"
 
 #include "NumberText.h"
+#include "ParameterSetting.h"
 #include "StateTextCheck.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace
@@ -28,12 +28,6 @@ const juce::Identifier& valueKey()
 {
     static const juce::Identifier key ("value");
     return key;
-}
-
-bool isReadableAsFloat (const juce::var& value)
-{
-    const auto number = static_cast<double> (value);
-    return std::isfinite (number) && std::abs (number) <= static_cast<double> (std::numeric_limits<float>::max());
 }
 } // namespace
 
@@ -69,7 +63,7 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
     return juce::parseXML (xmlText);
 }
 
-void completeLoadedState (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state)
+void installLoadedState (juce::ValueTree tree, juce::AudioProcessorValueTreeState& state)
 {
     juce::Array<juce::RangedAudioParameter*> parameters;
 
@@ -84,31 +78,41 @@ void completeLoadedState (juce::ValueTree& tree, juce::AudioProcessorValueTreeSt
 
     for (auto* parameter : parameters)
     {
-        const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
-        auto named = false;
+        auto& heldValue = *state.getRawParameterValue (parameter->paramID);
 
-        // The framework reads every child whose "id" names the parameter.
+        // The framework reads every child whose "id" names the parameter; the last one decides.
+        juce::Array<juce::ValueTree> named;
+
         for (auto child : tree)
+            if (child[idKey()].toString() == parameter->paramID)
+                named.add (child);
+
+        if (named.isEmpty())
         {
-            if (child[idKey()].toString() != parameter->paramID)
-                continue;
-
-            named = true;
-
-            if (! child.hasProperty (valueKey()))
-                child.setProperty (valueKey(), defaultValue, nullptr);
-            else if (! isReadableAsFloat (child[valueKey()]))
-                child.setProperty (valueKey(), toFiniteFloat (readNumber (child[valueKey()].toString())), nullptr);
-        }
-
-        if (! named)
-        {
-            const auto currentValue = state.getRawParameterValue (parameter->paramID)->load();
-
             juce::ValueTree child (parameterType());
             child.setProperty (idKey(), parameter->paramID, nullptr);
-            child.setProperty (valueKey(), currentValue, nullptr);
+            child.setProperty (valueKey(), heldValue.load(), nullptr);
             tree.appendChild (child, nullptr);
+            continue;
         }
+
+        const auto& last = named.getReference (named.size() - 1);
+        const auto loadedValue = last.hasProperty (valueKey())
+                                   ? toFiniteFloat (readNumber (last[valueKey()].toString()))
+                                   : parameter->convertFrom0to1 (parameter->getDefaultValue());
+
+        const auto setting = settingForValue (*parameter, loadedValue);
+
+        // Every child that names the parameter carries the value it will hold,
+        // as a number, so that the framework reads no text of the block.
+        for (auto& child : named)
+            child.setProperty (valueKey(), setting.value, nullptr);
+
+        // Set here, the framework finds the value already in place when it
+        // installs the tree and leaves the parameter alone.
+        if (heldValue.load() != setting.value)
+            parameter->setValueNotifyingHost (setting.normalised);
     }
+
+    state.replaceState (tree);
 }

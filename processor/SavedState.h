@@ -10,15 +10,16 @@
 */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
 
-/*  Prepares a loaded tree for installing in the state object, so that the
-    framework changes exactly what the tree says:
+/*  Installs a loaded tree in the state object so that the framework changes
+    exactly what the tree says, and so that each parameter's "value" in the
+    tree is exactly what the state object holds for it (and so saves):
     - a parameter that no child names keeps its current value: a "PARAM" child
       holding that value is appended for it, in byte order of the identifiers;
-    - a child that names a parameter but holds no "value" gets the parameter's
-      default, written out so that later saves carry it;
-    - a "value" that the framework would read as not-a-number or infinity is
-      read as a number instead (see NumberText.h), so no parameter is ever
-      given a value that is not finite.
+    - a parameter that children name is set from the last of them: its
+      "value" read as a number (see NumberText.h), or the default if it has
+      none, moved to the nearest value that a later save and load give back
+      unchanged (see ParameterSetting.h); every child naming it then holds
+      that value, written as a number.
     Children that name no parameter, and all other content, are left alone.
 */
-void completeLoadedState (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state);
+void installLoadedState (juce::ValueTree tree, juce::AudioProcessorValueTreeState& state);

@@ -1,6 +1,7 @@
 #include "StateTextCheck.h"
 
 #include <cstring>
+#include <set>
 
 bool isValidUtf8 (const char* bytes, size_t numBytes) noexcept
 {
@@ -76,9 +77,9 @@ class XmlStructureWalk
 public:
     explicit XmlStructureWalk (CharPointer start) noexcept : p (start) {}
 
-    bool isSafe() noexcept
+    bool isSafe()
     {
-        if (skipSpaceCommentsAndInstructions() != Gap::beforeMarkup || *p != '<' || startsWith ("<!DOCTYPE"))
+        if (skipGap (Instructions::allowed) != Gap::beforeMarkup || *p != '<' || startsWith ("<!DOCTYPE"))
             return false;
 
         const auto rootTag = readStartTag();
@@ -94,7 +95,10 @@ public:
 
         while (depth > 0)
         {
-            if (skipSpaceCommentsAndInstructions() != Gap::beforeMarkup)
+            // Inside an element the parser steps back over a processing
+            // instruction that text follows, and reads it again for ever.
+            // The saved state never holds one there.
+            if (skipGap (Instructions::refused) != Gap::beforeMarkup)
                 return false;
 
             if (*p != '<')
@@ -140,7 +144,8 @@ public:
     }
 
 private:
-    enum class Gap { beforeMarkup, endOfText, unterminated };
+    enum class Gap { beforeMarkup, endOfText, unterminated, refused };
+    enum class Instructions { allowed, refused };
     enum class Tag { open, empty, cutOff, broken };
 
     CharPointer p;
@@ -168,7 +173,8 @@ private:
         return true;
     }
 
-    Gap skipSpaceCommentsAndInstructions() noexcept
+    // White space, comments and, where allowed, processing instructions.
+    Gap skipGap (Instructions instructions) noexcept
     {
         for (;;)
         {
@@ -188,6 +194,9 @@ private:
 
             if (startsWith ("<?"))
             {
+                if (instructions == Instructions::refused)
+                    return Gap::refused;
+
                 if (! skipPast ("<?", "?>"))
                     return Gap::unterminated;
 
@@ -205,7 +214,8 @@ private:
     }
 
     // At a '<' that opens an element: the name, the attributes and the end of the tag.
-    Tag readStartTag() noexcept
+    // No attribute may come twice; a value tree takes "base64:x" as "x".
+    Tag readStartTag()
     {
         ++p;
 
@@ -217,6 +227,8 @@ private:
 
         if (++numElements > StateTextLimits::maxElements)
             return Tag::broken;
+
+        std::set<juce::String> names;
 
         for (;;)
         {
@@ -241,8 +253,16 @@ private:
             if (! isNameCharacter (c))
                 return Tag::broken;
 
+            const auto nameStart = p;
+
             while (isNameCharacter (*p))
                 ++p;
+
+            const auto name = juce::String (nameStart, p);
+            const auto key = name.startsWith ("base64:") ? name.substring (7) : name;
+
+            if (key.isEmpty() || ! names.insert (key).second)
+                return Tag::broken;
 
             skipSpace();
 

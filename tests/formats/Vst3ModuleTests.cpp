@@ -13,6 +13,7 @@
 #include "Vst3TestInstance.h"
 
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -270,4 +271,40 @@ TEST (Vst3Module, StateRoundTripsIntoAFreshInstance)
     MemoryStream again;
     ASSERT_EQ (fresh.component->getState (&again), kResultOk);
     EXPECT_EQ (again.data, saved.data);
+}
+
+// Values as a host sets them, saved, reopened in a fresh instance and saved
+// again, however often: always the same block.
+TEST (Vst3Module, HostValuesSurviveRepeatedReopening)
+{
+    std::mt19937 random (5);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+
+    for (int block = 0; block < 12; ++block)
+    {
+        SCOPED_TRACE (block);
+        MemoryStream saved;
+
+        {
+            Vst3Instance instance;
+
+            for (auto* identifier : identifiers)
+                instance.controller->setParamNormalized (idOf (identifier), unit (random));
+
+            ASSERT_EQ (instance.component->getState (&saved), kResultOk);
+        }
+
+        for (int round = 0; round < 3; ++round)
+        {
+            Vst3Instance fresh;
+            saved.position = 0;
+            ASSERT_EQ (fresh.component->setState (&saved), kResultOk);
+            saved.position = 0;
+            fresh.controller->setComponentState (&saved);
+
+            MemoryStream again;
+            ASSERT_EQ (fresh.component->getState (&again), kResultOk);
+            ASSERT_EQ (again.data, saved.data) << "reopening " << round + 1;
+        }
+    }
 }

@@ -52,6 +52,8 @@ TEST (NumberText, Values)
         { "1e309", std::numeric_limits<double>::max() },
         { "1e99999999999999999999", std::numeric_limits<double>::max() },
         { "1e-99999999999999999999", 0.0 },
+        // Zero, however large its exponent.
+        { "0e3900000000", 0.0 }, { "-0.0e99999999999", -0.0 }, { ".000e+400", 0.0 },
     };
 
     for (const auto& c : cases)

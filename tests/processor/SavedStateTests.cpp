@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "NumberText.h"
 #include "PluginProcessor.h"
 #include "StateTextCheck.h"
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <optional>
+#include <random>
+#include <thread>
 
 namespace
 {
@@ -83,6 +89,63 @@ int countOf (const std::string& text, const std::string& part)
     for (auto at = text.find (part); at != std::string::npos; at = text.find (part, at + 1))
         ++count;
     return count;
+}
+
+// Loads a block into a processor holding other values, and expects the load
+// to change nothing. The load runs on its own thread: if it has not returned
+// after a generous time, the test program ends with a failure instead of
+// hanging (the stuck thread cannot be stopped any other way).
+void expectRefusedUnchanged (const juce::MemoryBlock& block)
+{
+    PluginProcessor processor;
+    setDistinctValues (processor);
+    const auto before = save (processor);
+    const auto values = allValues (processor);
+
+    std::promise<void> returned;
+    auto hasReturned = returned.get_future();
+    std::thread loader ([&]
+    {
+        load (processor, block);
+        returned.set_value();
+    });
+
+    if (hasReturned.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
+    {
+        std::fprintf (stderr, "%s: setStateInformation did not return\n",
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::fflush (stderr);
+        std::_Exit (1);
+    }
+
+    loader.join();
+    EXPECT_EQ (allValues (processor), values);
+    EXPECT_EQ (save (processor), before);
+}
+
+// Every "PARAM" child of a saved block holds exactly what the processor holds.
+void expectSavedValuesAreHeld (PluginProcessor& processor, const juce::MemoryBlock& saved)
+{
+    const auto xml = juce::parseXML (juce::String (textOf (saved)));
+    ASSERT_NE (xml, nullptr);
+
+    for (auto* id : idsInByteOrder)
+    {
+        SCOPED_TRACE (id);
+        const auto* child = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (child, nullptr);
+        EXPECT_EQ (toFiniteFloat (readNumber (child->getStringAttribute ("value"))), valueOf (processor, id));
+    }
+}
+
+// What a new processor saves after loading the block.
+juce::MemoryBlock reopened (const juce::MemoryBlock& block)
+{
+    PluginProcessor processor;
+    load (processor, block);
+    const auto saved = save (processor);
+    expectSavedValuesAreHeld (processor, saved);
+    return saved;
 }
 } // namespace
 
@@ -210,15 +273,7 @@ TEST (SavedState, RefusedBlocksChangeNothing)
     for (const auto& [description, block] : blocks)
     {
         SCOPED_TRACE (description);
-        PluginProcessor processor;
-        setDistinctValues (processor);
-        const auto before = save (processor);
-        const auto values = allValues (processor);
-
-        load (processor, block);
-
-        EXPECT_EQ (allValues (processor), values);
-        EXPECT_EQ (save (processor), before);
+        expectRefusedUnchanged (block);
     }
 
     // A null pointer with any size is no block either.
@@ -502,4 +557,235 @@ TEST (SavedState, ValuesThatAreNotFiniteNumbers)
     const auto text = textOf (save (processor));
     EXPECT_EQ (text.find ("nan"), std::string::npos) << text;
     EXPECT_EQ (text.find ("inf"), std::string::npos) << text;
+}
+
+//==============================================================================
+// Texts that would send the framework's parser into an endless loop, past the
+// end of its text, or into scanning the text again for each character. Each
+// is refused promptly and changes nothing.
+TEST (SavedState, TextsThatWouldTrapTheParserAreRefused)
+{
+    const auto params = param ("res", "0.25") + param ("master", "0.5");
+    const std::string ampersands (200000, '&');
+
+    const std::pair<const char*, std::string> texts[] = {
+        // Inside an element the parser steps back over an instruction that text follows.
+        { "instruction then text in the root", "<state><?x?>y</state>" },
+        { "instruction then text after good children", declaration + "<state>" + params + "<?pi data?>tail</state>" },
+        { "instruction then text in a child", "<state>" + params + "<legacy><?x?>y</legacy></state>" },
+        { "white space around the instruction", "<state>" + params + " <?x?> y</state>" },
+        { "instruction, comment, then text", "<state><?x?><!-- c -->y</state>" },
+        { "text, instruction, text", "<state>a<?x?>b</state>" },
+        { "instructions in a row, then text", "<state><?a?><?b?>c</state>" },
+        { "instruction then a reference", "<state><?x?>&amp;</state>" },
+        { "instruction then markup", "<state><?x?>" + params + "</state>" },
+        { "instruction before the closing tag", "<state>" + params + "<?x?></state>" },
+        { "instruction never closed", "<state>" + params + "<?x" },
+        // Gaps the parser skips inside tags.
+        { "instruction inside a start tag", "<state><PARAM <?x?> id=\"res\" value=\"0.25\"/></state>" },
+        { "comment inside a start tag", "<state><PARAM <!-- x --> id=\"res\" value=\"0.25\"/></state>" },
+        { "gap after the opening bracket", "<state>< PARAM id=\"res\" value=\"0.25\"/></state>" },
+        { "vertical tab between attributes", "<state><PARAM id=\"res\"\vvalue=\"0.25\"/></state>" },
+        // References.
+        { "character reference cut off by the end of the text", "<state>" + params + "&#x" },
+        { "hexadecimal reference with a bad digit", "<state>" + params + "&#x4g;</state>" },
+        { "decimal reference with letters", "<state>" + param ("res", "&#1a;") + "</state>" },
+        { "entity whose name is markup", "<state>&<PARAM id=\"res\" value=\"0.75\"/>;</state>" },
+        { "ampersands without semicolons", "<state>" + ampersands + params + "</state>" },
+        // Constructs the end of the text cuts off.
+        { "comment never closed", "<state>" + params + "<!-- x" },
+        { "CDATA never closed", "<state>" + params + "<![CDATA[x" },
+        { "attribute value never closed", "<state>" + params + "<X a=\"x" },
+        { "child start tag cut off", "<state>" + params + "<X a=\"1\"" },
+    };
+
+    for (const auto& [description, text] : texts)
+    {
+        SCOPED_TRACE (description);
+        expectRefusedUnchanged (blockWith (text));
+    }
+
+    // Instructions before the root stay welcome.
+    PluginProcessor processor;
+    load (processor, blockWith (declaration + "<?app x?><!-- c --><?other?>\n<state>" + params + "</state><?after?>z"));
+    EXPECT_EQ (valueOf (processor, "res"), 0.25f);
+}
+
+// XML allows no attribute twice in one element; the framework would keep both
+// and read one but write back the other.
+TEST (SavedState, RepeatedAttributesAreRefused)
+{
+    const auto params = param ("res", "0.25") + param ("master", "0.5");
+
+    const std::pair<const char*, std::string> texts[] = {
+        { "value twice", "<state><PARAM id=\"cutoffr\" value=\"100\" value=\"0\"/></state>" },
+        { "id twice", "<state><PARAM id=\"master\" value=\"0.5\" id=\"lx\"/></state>" },
+        { "once in each quote", "<state><PARAM id=\"res\" value='0.5' value=\"0.5\"/></state>" },
+        { "on the root", "<state a=\"1\" a=\"2\">" + params + "</state>" },
+        { "on a root that the text cuts off", "<state a=\"1\" a=\"2\"" },
+        { "on unknown content", "<state>" + params + "<NOTES n=\"1\"><LINE k=\"a\" k=\"a\"/></NOTES></state>" },
+        { "plain and as base64", "<state><PARAM id=\"res\" value=\"0.25\" base64:value=\"AAAA\"/></state>" },
+    };
+
+    for (const auto& [description, text] : texts)
+    {
+        SCOPED_TRACE (description);
+        expectRefusedUnchanged (blockWith (text));
+    }
+
+    // Names that only look alike are different attributes.
+    PluginProcessor processor;
+    load (processor, blockWith ("<state><PARAM id=\"res\" value=\"0.25\" Value=\"0.5\" values=\"1\"/></state>"));
+    EXPECT_EQ (valueOf (processor, "res"), 0.25f);
+    EXPECT_NE (textOf (save (processor)).find ("Value=\"0.5\" values=\"1\""), std::string::npos);
+}
+
+// Exponents far beyond any float, which the framework's own number reader
+// cannot count without overflowing.
+TEST (SavedState, HugeExponentsAreReadAsNumbers)
+{
+    struct Case { const char* id; std::string value; float expected; };
+
+    const auto masterEnd = PluginProcessor().apvts.getParameter ("master")->getNormalisableRange().end;
+
+    const Case cases[] = {
+        { "res", "1e3900000000", 1.0f },
+        { "spread", "-1e3900000000", 0.0f },
+        { "image", "1e-3900000000", 0.0f },
+        { "master", "1e3900000000", masterEnd },
+        { "cutoffl", "1e3900000000", 22050.0f },
+        { "cutoffr", "0e3900000000", 10.0f },
+        { "hx", "1e+2147483647", 1.0f },
+        { "inject", "5e-2147483649", 0.0f },
+        { "lx", "1" + std::string (400, '0') + "e-2147483647", 0.0f },
+        { "bx", "-0.0e2147483647", 0.0f },
+        { "switches", "2e3900000000", 2.0f },
+        { "allpass", "25e-2", 0.25f },
+    };
+
+    std::string children;
+    for (const auto& c : cases)
+        children += param (c.id, c.value.c_str());
+
+    // Where no parameter reads it, such a number stays text and is written back as it was.
+    const auto unread = "<NOTES n=\"1e3900000000\"/>" + param ("future", "-1e3900000000");
+
+    PluginProcessor processor;
+    setDistinctValues (processor);
+    load (processor, blockWith ("<state v=\"1e3900000000\">" + children + unread + "</state>"));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        EXPECT_EQ (valueOf (processor, c.id), c.expected);
+    }
+
+    const auto saved = save (processor);
+    expectSavedValuesAreHeld (processor, saved);
+    EXPECT_NE (textOf (saved).find ("<state v=\"1e3900000000\">"), std::string::npos);
+    EXPECT_NE (textOf (saved).find (unread), std::string::npos);
+}
+
+//==============================================================================
+// A saved value is exactly what the processor holds, and a new processor that
+// loads it holds exactly the same: from the first save on, reopening a block
+// gives the same block, however often.
+TEST (SavedState, ValuesStayExactOverRepeatedReopening)
+{
+    const auto expectStable = [] (const juce::MemoryBlock& first)
+    {
+        auto block = first;
+
+        for (int round = 0; round < 3; ++round)
+        {
+            block = reopened (block);
+            ASSERT_EQ (textOf (block), textOf (first)) << "reopening " << round + 1;
+        }
+    };
+
+    // A new processor's block, with the defaults as it holds them.
+    {
+        PluginProcessor fresh;
+        expectStable (save (fresh));
+    }
+
+    // The value that walked further with every reopening.
+    const auto master = reopened (blockWith ("<state>" + param ("master", "0.9999") + "</state>"));
+    expectStable (master);
+    {
+        PluginProcessor processor;
+        load (processor, master);
+        // Within a few steps of the position from the value read.
+        EXPECT_NEAR (valueOf (processor, "master"), 0.9999f, 1.0e-5f);
+    }
+
+    // A value beyond the range is saved as the value the parameter holds.
+    {
+        PluginProcessor processor;
+        load (processor, blockWith ("<state>" + param ("res", "-1e39") + param ("cutoffl", "3e38") + "</state>"));
+        EXPECT_EQ (valueOf (processor, "res"), 0.0f);
+        EXPECT_EQ (valueOf (processor, "cutoffl"), 22050.0f);
+
+        const auto saved = save (processor);
+        expectSavedValuesAreHeld (processor, saved);
+        EXPECT_NE (textOf (saved).find (param ("res", "0.0")), std::string::npos) << textOf (saved);
+        EXPECT_NE (textOf (saved).find (param ("cutoffl", "22050.0")), std::string::npos) << textOf (saved);
+    }
+
+    // Two children for one parameter: the last decides, and both then hold
+    // what the parameter holds, so a reload does not pass through the first.
+    {
+        PluginProcessor processor;
+        load (processor, blockWith ("<state>" + param ("res", "0.25") + param ("spread", "0.5") + param ("res", "0.75") + "</state>"));
+        EXPECT_EQ (valueOf (processor, "res"), 0.75f);
+
+        const auto saved = save (processor);
+        EXPECT_EQ (countOf (textOf (saved), param ("res", "0.75")), 2) << textOf (saved);
+        expectStable (saved);
+    }
+
+    std::mt19937 random (20261217);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    // Values as a saved text gives them, anywhere in (and a little beyond) each range.
+    for (int block = 0; block < 60; ++block)
+    {
+        SCOPED_TRACE ("text block " + std::to_string (block));
+        PluginProcessor reference;
+        std::string children;
+
+        for (auto* id : idsInByteOrder)
+        {
+            const auto range = reference.apvts.getParameter (id)->getNormalisableRange();
+            const auto span = static_cast<double> (range.end - range.start);
+            const auto value = range.start - 0.05 * span + 1.1 * span * static_cast<double> (unit (random));
+            char text[40];
+            std::snprintf (text, sizeof (text), block % 2 == 0 ? "%.9g" : "%.17g", value);
+            children += param (id, text);
+        }
+
+        expectStable (reopened (blockWith ("<state>" + children + "</state>")));
+    }
+
+    // Positions as a host sets them, among them the stretch just below the
+    // middle where the gain range walked.
+    for (int block = 0; block < 60; ++block)
+    {
+        SCOPED_TRACE ("host block " + std::to_string (block));
+        PluginProcessor processor;
+
+        for (auto* parameter : processor.getParameters())
+        {
+            auto position = unit (random);
+
+            if (block % 3 == 0)
+                position = 0.5f - static_cast<float> (random() % 4000) * std::numeric_limits<float>::epsilon() * 0.25f;
+
+            parameter->setValueNotifyingHost (position);
+        }
+
+        const auto saved = save (processor);
+        expectSavedValuesAreHeld (processor, saved);
+        expectStable (saved);
+    }
 }
