@@ -17,6 +17,7 @@
 
 #include "HostResizeCases.h"
 #include "SettingsFile.h"
+#include "X11ChildWindow.h"
 
 using namespace Steinberg;
 using namespace Vst3Test;
@@ -49,7 +50,14 @@ public:
     {
         ++resizeRequests;
         size = *newSize;
-        return view->onSize (newSize);
+
+        if (! answersLater)
+            return view->onSize (newSize);
+
+        // Some hosts resize their window first and tell the view from their
+        // run loop.
+        pendingAnswer = { view, *newSize };
+        return kResultTrue;
     }
 
     tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
@@ -73,19 +81,26 @@ public:
     void pump()
     {
         for (int round = 0; round < 20; ++round)
+        {
             for (auto [handler, fd] : std::vector (handlers))
             {
                 pollfd p { fd, POLLIN, 0 };
                 if (poll (&p, 1, 0) > 0)
                     handler->onFDIsSet (fd);
             }
+
+            if (auto [view, answer] = std::exchange (pendingAnswer, {}); view != nullptr)
+                view->onSize (&answer);
+        }
     }
 
     ViewRect size {};
     int resizeRequests = 0;
+    bool answersLater = false;
 
 private:
     std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
+    std::pair<IPlugView*, ViewRect> pendingAnswer {};
 };
 
 // The editor's view of an instance, embedded in an X window of the host's.
@@ -126,6 +141,17 @@ public:
         frame.pump();
         return rect;
     }
+
+    // As a host that sizes its window without asking the view first (which
+    // VST3 allows): the host's window takes the size and the view is told.
+    void resizeUncheckedAsHost (int32 width, int32 height)
+    {
+        ViewRect rect { 0, 0, width, height };
+        frame.size = rect;
+        EXPECT_EQ (view->onSize (&rect), kResultTrue);
+    }
+
+    ChildWindow window() const { return onlyChildOf (display, parent); }
 
     ViewRect editorSize() const
     {
@@ -217,6 +243,66 @@ TEST (Vst3ModuleView, NoHostScaleMakesTheWindowTooLargeToDraw)
         }
 
         scaling->release();
+    }
+
+    XCloseDisplay (display);
+}
+
+TEST (Vst3ModuleView, TheHostsWindowFollowsTheEditorAfterAnUncheckedSize)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    Vst3Instance instance;
+
+    for (const auto answersLater : { false, true })
+    for (const auto& c : hostResizeCases)
+    {
+        SCOPED_TRACE (std::to_string (c.width) + " by " + std::to_string (c.height)
+                      + (answersLater ? ", host answers later" : ", host answers at once"));
+        EmbeddedView embedded (instance, display);
+        auto& frame = embedded.frame;
+        frame.answersLater = answersLater;
+        const auto requestsBefore = frame.resizeRequests;
+
+        embedded.resizeUncheckedAsHost (c.width, c.height);
+        frame.pump();
+        const auto editor = embedded.editorSize();
+        const auto keptHostsSize = editor.getWidth() == c.width && editor.getHeight() == c.height;
+
+        // The editor laid itself out at a size of its own, and the host's
+        // window was asked to take it, once.
+        EXPECT_EQ (frame.resizeRequests - requestsBefore, keptHostsSize ? 0 : 1);
+        EXPECT_EQ (frame.size.getWidth(), editor.getWidth());
+        EXPECT_EQ (frame.size.getHeight(), editor.getHeight());
+        const auto window = embedded.window();
+        ASSERT_TRUE (window.found);
+        EXPECT_EQ (window.width, editor.getWidth());
+        EXPECT_EQ (window.height, editor.getHeight());
+        EXPECT_GE (editor.getWidth(), 320);
+        EXPECT_NEAR (editor.getHeight(), 1.5 * editor.getWidth(), 1.0);
+
+        // Settled: the host's answer at the editor's size is kept as it is.
+        const auto requestsSettled = frame.resizeRequests;
+        frame.pump();
+        EXPECT_EQ (frame.resizeRequests, requestsSettled);
+        const auto after = embedded.editorSize();
+        EXPECT_EQ (after.getWidth(), editor.getWidth());
+        EXPECT_EQ (after.getHeight(), editor.getHeight());
+    }
+
+    // A view closed before its message loop runs again leaves nothing behind
+    // that reaches the closed editor.
+    {
+        EmbeddedView closedAtOnce (instance, display);
+        closedAtOnce.resizeUncheckedAsHost (200, 300);
+    }
+    {
+        EmbeddedView next (instance, display);
+        const auto requestsBefore = next.frame.resizeRequests;
+        next.frame.pump();
+        EXPECT_EQ (next.frame.resizeRequests, requestsBefore);
     }
 
     XCloseDisplay (display);
