@@ -144,8 +144,10 @@ void PluginEditor::tellParentOfSizeLater()
     // editor's own size change made meanwhile (the framework's VST3 client
     // does), so the host's window would keep a size the editor refused. Told
     // afterwards, it asks the host for the editor's size; the host's answer
-    // is a size the layout pass keeps. An editor without a parent yet is
-    // being built, and its parent will take the size it ends at.
+    // is a size the layout pass keeps. A host that answers with its window's
+    // old size is asked once: that answer changes no size, so no layout pass
+    // runs. An editor without a parent yet is being built, and its parent
+    // will take the size it ends at.
     if (parentToBeTold || getParentComponent() == nullptr)
         return;
 

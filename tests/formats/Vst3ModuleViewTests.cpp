@@ -49,14 +49,16 @@ public:
     tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
     {
         ++resizeRequests;
-        size = *newSize;
+
+        if (! keepsItsSize)
+            size = *newSize;
 
         if (! answersLater)
-            return view->onSize (newSize);
+            return view->onSize (&size);
 
         // Some hosts resize their window first and tell the view from their
         // run loop.
-        pendingAnswer = { view, *newSize };
+        pendingAnswer = { view, size };
         return kResultTrue;
     }
 
@@ -97,6 +99,7 @@ public:
     ViewRect size {};
     int resizeRequests = 0;
     bool answersLater = false;
+    bool keepsItsSize = false; // a host whose window cannot take the size asked for
 
 private:
     std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
@@ -257,39 +260,69 @@ TEST (Vst3ModuleView, TheHostsWindowFollowsTheEditorAfterAnUncheckedSize)
     Vst3Instance instance;
 
     for (const auto answersLater : { false, true })
-    for (const auto& c : hostResizeCases)
     {
-        SCOPED_TRACE (std::to_string (c.width) + " by " + std::to_string (c.height)
-                      + (answersLater ? ", host answers later" : ", host answers at once"));
+        for (const auto& c : hostResizeCases)
+        {
+            SCOPED_TRACE (std::to_string (c.width) + " by " + std::to_string (c.height)
+                          + (answersLater ? ", host answers later" : ", host answers at once"));
+            EmbeddedView embedded (instance, display);
+            auto& frame = embedded.frame;
+            frame.answersLater = answersLater;
+            const auto requestsBefore = frame.resizeRequests;
+
+            embedded.resizeUncheckedAsHost (c.width, c.height);
+            frame.pump();
+            const auto editor = embedded.editorSize();
+            const auto keptHostsSize = editor.getWidth() == c.width && editor.getHeight() == c.height;
+
+            // The editor laid itself out at a size of its own, and the host's
+            // window was asked to take it, once.
+            EXPECT_EQ (frame.resizeRequests - requestsBefore, keptHostsSize ? 0 : 1);
+            EXPECT_EQ (frame.size.getWidth(), editor.getWidth());
+            EXPECT_EQ (frame.size.getHeight(), editor.getHeight());
+            const auto window = embedded.window();
+            ASSERT_TRUE (window.found);
+            EXPECT_EQ (window.width, editor.getWidth());
+            EXPECT_EQ (window.height, editor.getHeight());
+            EXPECT_GE (editor.getWidth(), 320);
+            EXPECT_NEAR (editor.getHeight(), 1.5 * editor.getWidth(), 1.0);
+
+            // Settled: the host's answer at the editor's size is kept as it is.
+            const auto requestsSettled = frame.resizeRequests;
+            frame.pump();
+            EXPECT_EQ (frame.resizeRequests, requestsSettled);
+            const auto after = embedded.editorSize();
+            EXPECT_EQ (after.getWidth(), editor.getWidth());
+            EXPECT_EQ (after.getHeight(), editor.getHeight());
+        }
+
+        // A host whose window keeps a size the editor refuses, and which
+        // answers every request with that size, is asked once, not for ever.
+        // Once it has taken the editor's size, a refused size is told again.
+        SCOPED_TRACE (answersLater ? "host answers later" : "host answers at once");
         EmbeddedView embedded (instance, display);
         auto& frame = embedded.frame;
         frame.answersLater = answersLater;
+        frame.keepsItsSize = true;
         const auto requestsBefore = frame.resizeRequests;
 
-        embedded.resizeUncheckedAsHost (c.width, c.height);
-        frame.pump();
-        const auto editor = embedded.editorSize();
-        const auto keptHostsSize = editor.getWidth() == c.width && editor.getHeight() == c.height;
+        embedded.resizeUncheckedAsHost (200, 300);
+        for (int i = 0; i < 5; ++i)
+            frame.pump();
 
-        // The editor laid itself out at a size of its own, and the host's
-        // window was asked to take it, once.
-        EXPECT_EQ (frame.resizeRequests - requestsBefore, keptHostsSize ? 0 : 1);
-        EXPECT_EQ (frame.size.getWidth(), editor.getWidth());
-        EXPECT_EQ (frame.size.getHeight(), editor.getHeight());
-        const auto window = embedded.window();
-        ASSERT_TRUE (window.found);
-        EXPECT_EQ (window.width, editor.getWidth());
-        EXPECT_EQ (window.height, editor.getHeight());
-        EXPECT_GE (editor.getWidth(), 320);
-        EXPECT_NEAR (editor.getHeight(), 1.5 * editor.getWidth(), 1.0);
+        EXPECT_EQ (frame.resizeRequests - requestsBefore, 1);
+        EXPECT_EQ (frame.size.getWidth(), 200);
+        EXPECT_EQ (embedded.window().width, 200) << "the plug-in's window fills the host's";
+        EXPECT_EQ (embedded.editorSize().getWidth(), 320);
 
-        // Settled: the host's answer at the editor's size is kept as it is.
-        const auto requestsSettled = frame.resizeRequests;
+        frame.keepsItsSize = false;
+        embedded.resizeUncheckedAsHost (320, 480);
         frame.pump();
-        EXPECT_EQ (frame.resizeRequests, requestsSettled);
-        const auto after = embedded.editorSize();
-        EXPECT_EQ (after.getWidth(), editor.getWidth());
-        EXPECT_EQ (after.getHeight(), editor.getHeight());
+        embedded.resizeUncheckedAsHost (200, 300);
+        frame.pump();
+        EXPECT_EQ (frame.resizeRequests - requestsBefore, 2);
+        EXPECT_EQ (frame.size.getWidth(), 320);
+        EXPECT_EQ (embedded.window().width, 320);
     }
 
     // A view closed before its message loop runs again leaves nothing behind
