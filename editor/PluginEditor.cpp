@@ -92,7 +92,12 @@ void PluginEditor::resized()
     sizeRatio = (double) layout.ratio;
 
     setResizable (true, true);
-    setSize (layout.width, layout.height);
+
+    if (layout.width != getWidth() || layout.height != getHeight())
+    {
+        setSize (layout.width, layout.height);
+        tellParentOfSizeLater();
+    }
 
     mainComponent.setBounds (0, 0, baseWidth, baseHeight);
     mainComponent.setTransform (juce::AffineTransform::scale (layout.ratio, layout.ratio));
@@ -131,6 +136,33 @@ void PluginEditor::updateSizeLimits()
     const auto smallest = layoutFor (0, 0);
     const auto largest = layoutFor (largestResizeRatio * baseWidth, largestResizeRatio * baseHeight);
     getConstrainer()->setSizeLimits (smallest.width, smallest.height, largest.width, largest.height);
+}
+
+void PluginEditor::tellParentOfSizeLater()
+{
+    // A format window that resizes the editor for its host ignores the
+    // editor's own size change made meanwhile (the framework's VST3 client
+    // does), so the host's window would keep a size the editor refused. Told
+    // afterwards, it asks the host for the editor's size; the host's answer
+    // is a size the layout pass keeps. A host that answers with its window's
+    // old size is asked once: that answer changes no size, so no layout pass
+    // runs. An editor without a parent yet is being built, and its parent
+    // will take the size it ends at.
+    if (parentToBeTold || getParentComponent() == nullptr)
+        return;
+
+    parentToBeTold = true;
+    juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<PluginEditor> (this)]
+    {
+        if (editor == nullptr)
+            return;
+
+        editor->parentToBeTold = false;
+
+        if (auto* parent = editor->getParentComponent())
+            if (parent->getLocalBounds() != editor->getBoundsInParent())
+                parent->childBoundsChanged (editor.getComponent());
+    });
 }
 
 double PluginEditor::loadSettings()

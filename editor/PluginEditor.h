@@ -43,11 +43,16 @@ private:
     Layout layoutFor (int width, int height) const;
     void updateSizeLimits();
 
+    // Once the current resize is over, tells the parent (the format's
+    // window) of a size the layout pass chose when the parent has not taken it.
+    void tellParentOfSizeLater();
+
     double sizeRatio = 2.0;
     Defaults lookAndFeel;
     MainComponent mainComponent;
     int baseWidth = 160;
     int baseHeight = 240;
+    bool parentToBeTold = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

@@ -5,39 +5,14 @@
 #include "ClapTestHost.h"
 #include "HostResizeCases.h"
 #include "SettingsFile.h"
+#include "X11ChildWindow.h"
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace
 {
-struct ChildWindow
-{
-    bool found = false;
-    int width = 0, height = 0;
-    bool viewable = false;
-};
-
-ChildWindow onlyChildOf (Display* display, Window parent)
-{
-    XSync (display, False);
-    Window root = 0, parentOfParent = 0, *children = nullptr;
-    unsigned int count = 0;
-    ChildWindow result;
-
-    if (XQueryTree (display, parent, &root, &parentOfParent, &children, &count) && count == 1)
-    {
-        XWindowAttributes attributes {};
-        XGetWindowAttributes (display, children[0], &attributes);
-        result = { true, attributes.width, attributes.height, attributes.map_state == IsViewable };
-    }
-
-    if (children != nullptr)
-        XFree (children);
-
-    return result;
-}
-
 Window makeHostWindow (Display* display)
 {
     const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1200, 1200, 0, 0, 0);
@@ -181,9 +156,11 @@ TEST (ClapGui, TheHostsWindowAndTheEditorEndAtTheSameSize)
         ASSERT_TRUE (gui->adjust_size (plugin.get(), &again.first, &again.second));
         EXPECT_EQ (again, std::make_pair (width, height)) << "an adjusted size is adjusted again";
 
+        host.resizeRequests.clear();
         EXPECT_TRUE (gui->set_size (plugin.get(), width, height));
         plugin.pumpMessages (30);
         expectEditorAt (width, height);
+        EXPECT_TRUE (host.resizeRequests.empty()) << "the editor took the host's size";
         gui->destroy (plugin.get());
 
         // The layout pass ran at the host's width: closing stores its ratio.
@@ -206,8 +183,8 @@ TEST (ClapGui, TheHostsWindowAndTheEditorEndAtTheSameSize)
         EXPECT_FALSE (gui->set_size (plugin.get(), askedWidth, askedHeight));
         plugin.pumpMessages (30);
         expectEditorAt (adjusted.first, adjusted.second);
-        ASSERT_FALSE (host.resizeRequests.empty());
-        EXPECT_EQ (host.resizeRequests.back(), adjusted);
+        // Asked once, and not again once the editor's layout has settled.
+        EXPECT_EQ (host.resizeRequests, std::vector { adjusted });
     }
 
     // At a host scale of 2 the sizes the editor keeps are whole in both.

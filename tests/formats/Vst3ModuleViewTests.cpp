@@ -17,6 +17,7 @@
 
 #include "HostResizeCases.h"
 #include "SettingsFile.h"
+#include "X11ChildWindow.h"
 
 using namespace Steinberg;
 using namespace Vst3Test;
@@ -48,8 +49,17 @@ public:
     tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
     {
         ++resizeRequests;
-        size = *newSize;
-        return view->onSize (newSize);
+
+        if (! keepsItsSize)
+            size = *newSize;
+
+        if (! answersLater)
+            return view->onSize (&size);
+
+        // Some hosts resize their window first and tell the view from their
+        // run loop.
+        pendingAnswer = { view, size };
+        return kResultTrue;
     }
 
     tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
@@ -73,19 +83,27 @@ public:
     void pump()
     {
         for (int round = 0; round < 20; ++round)
+        {
             for (auto [handler, fd] : std::vector (handlers))
             {
                 pollfd p { fd, POLLIN, 0 };
                 if (poll (&p, 1, 0) > 0)
                     handler->onFDIsSet (fd);
             }
+
+            if (auto [view, answer] = std::exchange (pendingAnswer, {}); view != nullptr)
+                view->onSize (&answer);
+        }
     }
 
     ViewRect size {};
     int resizeRequests = 0;
+    bool answersLater = false;
+    bool keepsItsSize = false; // a host whose window cannot take the size asked for
 
 private:
     std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
+    std::pair<IPlugView*, ViewRect> pendingAnswer {};
 };
 
 // The editor's view of an instance, embedded in an X window of the host's.
@@ -126,6 +144,17 @@ public:
         frame.pump();
         return rect;
     }
+
+    // As a host that sizes its window without asking the view first (which
+    // VST3 allows): the host's window takes the size and the view is told.
+    void resizeUncheckedAsHost (int32 width, int32 height)
+    {
+        ViewRect rect { 0, 0, width, height };
+        frame.size = rect;
+        EXPECT_EQ (view->onSize (&rect), kResultTrue);
+    }
+
+    ChildWindow window() const { return onlyChildOf (display, parent); }
 
     ViewRect editorSize() const
     {
@@ -217,6 +246,96 @@ TEST (Vst3ModuleView, NoHostScaleMakesTheWindowTooLargeToDraw)
         }
 
         scaling->release();
+    }
+
+    XCloseDisplay (display);
+}
+
+TEST (Vst3ModuleView, TheHostsWindowFollowsTheEditorAfterAnUncheckedSize)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    Vst3Instance instance;
+
+    for (const auto answersLater : { false, true })
+    {
+        for (const auto& c : hostResizeCases)
+        {
+            SCOPED_TRACE (std::to_string (c.width) + " by " + std::to_string (c.height)
+                          + (answersLater ? ", host answers later" : ", host answers at once"));
+            EmbeddedView embedded (instance, display);
+            auto& frame = embedded.frame;
+            frame.answersLater = answersLater;
+            const auto requestsBefore = frame.resizeRequests;
+
+            embedded.resizeUncheckedAsHost (c.width, c.height);
+            frame.pump();
+            const auto editor = embedded.editorSize();
+            const auto keptHostsSize = editor.getWidth() == c.width && editor.getHeight() == c.height;
+
+            // The editor laid itself out at a size of its own, and the host's
+            // window was asked to take it, once.
+            EXPECT_EQ (frame.resizeRequests - requestsBefore, keptHostsSize ? 0 : 1);
+            EXPECT_EQ (frame.size.getWidth(), editor.getWidth());
+            EXPECT_EQ (frame.size.getHeight(), editor.getHeight());
+            const auto window = embedded.window();
+            ASSERT_TRUE (window.found);
+            EXPECT_EQ (window.width, editor.getWidth());
+            EXPECT_EQ (window.height, editor.getHeight());
+            EXPECT_GE (editor.getWidth(), 320);
+            EXPECT_NEAR (editor.getHeight(), 1.5 * editor.getWidth(), 1.0);
+
+            // Settled: the host's answer at the editor's size is kept as it is.
+            const auto requestsSettled = frame.resizeRequests;
+            frame.pump();
+            EXPECT_EQ (frame.resizeRequests, requestsSettled);
+            const auto after = embedded.editorSize();
+            EXPECT_EQ (after.getWidth(), editor.getWidth());
+            EXPECT_EQ (after.getHeight(), editor.getHeight());
+        }
+
+        // A host whose window keeps a size the editor refuses, and which
+        // answers every request with that size, is asked once, not for ever.
+        // Once it has taken the editor's size, a refused size is told again.
+        SCOPED_TRACE (answersLater ? "host answers later" : "host answers at once");
+        EmbeddedView embedded (instance, display);
+        auto& frame = embedded.frame;
+        frame.answersLater = answersLater;
+        frame.keepsItsSize = true;
+        const auto requestsBefore = frame.resizeRequests;
+
+        embedded.resizeUncheckedAsHost (200, 300);
+        for (int i = 0; i < 5; ++i)
+            frame.pump();
+
+        EXPECT_EQ (frame.resizeRequests - requestsBefore, 1);
+        EXPECT_EQ (frame.size.getWidth(), 200);
+        EXPECT_EQ (embedded.window().width, 200) << "the plug-in's window fills the host's";
+        EXPECT_EQ (embedded.editorSize().getWidth(), 320);
+
+        frame.keepsItsSize = false;
+        embedded.resizeUncheckedAsHost (320, 480);
+        frame.pump();
+        embedded.resizeUncheckedAsHost (200, 300);
+        frame.pump();
+        EXPECT_EQ (frame.resizeRequests - requestsBefore, 2);
+        EXPECT_EQ (frame.size.getWidth(), 320);
+        EXPECT_EQ (embedded.window().width, 320);
+    }
+
+    // A view closed before its message loop runs again leaves nothing behind
+    // that reaches the closed editor.
+    {
+        EmbeddedView closedAtOnce (instance, display);
+        closedAtOnce.resizeUncheckedAsHost (200, 300);
+    }
+    {
+        EmbeddedView next (instance, display);
+        const auto requestsBefore = next.frame.resizeRequests;
+        next.frame.pump();
+        EXPECT_EQ (next.frame.resizeRequests, requestsBefore);
     }
 
     XCloseDisplay (display);
