@@ -9,6 +9,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxcomposite-dev
     libgtest-dev libbenchmark-dev xvfb xauth
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()
