@@ -42,7 +42,8 @@ function(porvenda_add_fuzzer name)
 endfunction()
 
 porvenda_add_fuzzer(StateFuzzer)
-# The CLAP client is built in, and the format tests' host drives it.
+# The CLAP client is built in, and the format tests' host drives it; the
+# module path that the host's source also needs is never opened here.
 porvenda_add_fuzzer(ClapStateFuzzer ${PORVENDA_CLAP_CLIENT_SOURCES} tests/formats/ClapTestHost.cpp)
 target_include_directories(ClapStateFuzzer PRIVATE "${CMAKE_SOURCE_DIR}/tests/formats")
 target_compile_definitions(ClapStateFuzzer PRIVATE PORVENDA_CLAP_PATH="")
