@@ -11,8 +11,10 @@ gtest_discover_tests(PorvendaProcessorTests DISCOVERY_MODE PRE_TEST DISCOVERY_TI
 # Editor tests: they open windows, so ctest runs under a virtual X display.
 # tests/editor brings its own main, which prepares the display and the
 # message thread before the tests run.
+# The ThreadSanitizer build leaves them out: it checks the audio engine and the
+# modules as hosts drive them.
 file(GLOB PORVENDA_EDITOR_TESTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/editor/*.cpp")
-if(PORVENDA_EDITOR_TESTS)
+if(PORVENDA_EDITOR_TESTS AND NOT PORVENDA_SANITIZE STREQUAL "thread")
     find_package(X11 REQUIRED)
     add_executable(PorvendaEditorTests ${PORVENDA_EDITOR_TESTS})
     porvenda_use_shared_code(PorvendaEditorTests)

@@ -254,7 +254,11 @@ int64_t InputStream::read (const clap_istream_t* s, void* buffer, uint64_t size)
         return -1;
 
     const auto n = (size_t) std::min<uint64_t> ({ size, (uint64_t) self.bytesPerCall, (uint64_t) (self.data.size() - self.position) });
-    std::memcpy (buffer, self.data.data() + self.position, n);
+    // An empty vector's data() may be null, and memcpy wants a valid source
+    // even for no bytes.
+    if (n > 0)
+        std::memcpy (buffer, self.data.data() + self.position, n);
+
     self.position += n;
 
     // A failing stream hands out one piece, then breaks.

@@ -1,0 +1,52 @@
+# libFuzzer targets (fuzz/), built by a separate configure with clang:
+#   cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang-14
+#         -DCMAKE_CXX_COMPILER=clang++-14 -DPORVENDA_BUILD_FUZZERS=ON
+# The shared code (ours and the framework's) is instrumented for coverage and
+# built with AddressSanitizer and UndefinedBehaviorSanitizer; each fuzzer
+# links libFuzzer's main. Undefined behaviour ends the run like a crash does.
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "The fuzzers need clang (libFuzzer); configure with -DCMAKE_CXX_COMPILER=clang++-14")
+endif()
+
+if(PORVENDA_SANITIZE)
+    message(FATAL_ERROR "PORVENDA_BUILD_FUZZERS brings its own sanitizers; leave PORVENDA_SANITIZE empty")
+endif()
+
+set(PORVENDA_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+target_compile_options(Porvenda PUBLIC -fsanitize=fuzzer-no-link ${PORVENDA_FUZZ_SANITIZERS} -fno-omit-frame-pointer -g)
+target_link_options(Porvenda INTERFACE ${PORVENDA_FUZZ_SANITIZERS})
+
+# The modules are not part of this build: a shared object cannot carry the
+# fuzzer's instrumentation without its runtime.
+set_target_properties(Porvenda_VST3 Porvenda_CLAP PROPERTIES EXCLUDE_FROM_ALL TRUE)
+
+set(PORVENDA_CLAP_CLIENT_SOURCES
+    formats/ClapEntry.cpp
+    formats/ClapPlugin.cpp
+    formats/ClapParameters.cpp
+    formats/ClapMessageLoop.cpp
+    formats/ClapEditorHost.cpp)
+
+add_custom_target(PorvendaFuzzers)
+
+# porvenda_add_fuzzer(<name> <sources>...): fuzz/<name>.cpp plus the given
+# sources, seeded from fuzz/corpus/<name>/.
+function(porvenda_add_fuzzer name)
+    add_executable(${name} fuzz/${name}.cpp ${ARGN})
+    porvenda_use_shared_code(${name})
+    target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/fuzz" "${CMAKE_SOURCE_DIR}/formats")
+    target_include_directories(${name} SYSTEM PRIVATE "${PORVENDA_CLAP_INCLUDE_DIR}")
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(PorvendaFuzzers ${name})
+endfunction()
+
+porvenda_add_fuzzer(StateFuzzer)
+# The CLAP client is built in, and the format tests' host drives it; the
+# module path that the host's source also needs is never opened here.
+porvenda_add_fuzzer(ClapStateFuzzer ${PORVENDA_CLAP_CLIENT_SOURCES} tests/formats/ClapTestHost.cpp)
+target_include_directories(ClapStateFuzzer PRIVATE "${CMAKE_SOURCE_DIR}/tests/formats")
+target_compile_definitions(ClapStateFuzzer PRIVATE PORVENDA_CLAP_PATH="")
+target_link_libraries(ClapStateFuzzer PRIVATE ${CMAKE_DL_LIBS})
+porvenda_add_fuzzer(SettingsFileFuzzer)
+porvenda_add_fuzzer(ValueTextFuzzer formats/ClapParameters.cpp)
