@@ -13,13 +13,16 @@ else()
     set(PORVENDA_CLAP_MESSAGE_LOOP formats/ClapMessageLoopLinux.cpp)
 endif()
 
-add_library(Porvenda_CLAP MODULE
-    formats/ClapEntry.cpp
+# The client without its entry point: the format tests and the fuzzers build
+# it in too.
+set(PORVENDA_CLAP_CLIENT_SOURCES
     formats/ClapPlugin.cpp
     formats/ClapAudioPorts.cpp
     formats/ClapParameters.cpp
     ${PORVENDA_CLAP_MESSAGE_LOOP}
     formats/ClapEditorHost.cpp)
+
+add_library(Porvenda_CLAP MODULE formats/ClapEntry.cpp ${PORVENDA_CLAP_CLIENT_SOURCES})
 porvenda_use_shared_code(Porvenda_CLAP)
 target_include_directories(Porvenda_CLAP SYSTEM PRIVATE "${PORVENDA_CLAP_INCLUDE_DIR}")
 target_link_libraries(Porvenda_CLAP PRIVATE juce::juce_recommended_warning_flags)

@@ -12,11 +12,7 @@ add_executable(PorvendaFormatTests
     tests/formats/Vst3ModuleTests.cpp
     tests/formats/Vst3ModuleViewTests.cpp
     # The CLAP client once more, built into the test so that it can play the editor.
-    formats/ClapPlugin.cpp
-    formats/ClapAudioPorts.cpp
-    formats/ClapParameters.cpp
-    ${PORVENDA_CLAP_MESSAGE_LOOP}
-    formats/ClapEditorHost.cpp)
+    ${PORVENDA_CLAP_CLIENT_SOURCES})
 porvenda_use_shared_code(PorvendaFormatTests)
 target_include_directories(PorvendaFormatTests PRIVATE
     "${CMAKE_SOURCE_DIR}/formats"

@@ -20,12 +20,8 @@ target_link_options(Porvenda INTERFACE ${PORVENDA_FUZZ_SANITIZERS})
 # fuzzer's instrumentation without its runtime.
 set_target_properties(Porvenda_VST3 Porvenda_CLAP PROPERTIES EXCLUDE_FROM_ALL TRUE)
 
-set(PORVENDA_CLAP_CLIENT_SOURCES
-    formats/ClapEntry.cpp
-    formats/ClapPlugin.cpp
-    formats/ClapParameters.cpp
-    formats/ClapMessageLoop.cpp
-    formats/ClapEditorHost.cpp)
+# The CLAP client with its entry point, which the fuzzer's host opens.
+set(PORVENDA_FUZZ_CLAP_SOURCES formats/ClapEntry.cpp ${PORVENDA_CLAP_CLIENT_SOURCES})
 
 add_custom_target(PorvendaFuzzers)
 
@@ -44,7 +40,7 @@ endfunction()
 porvenda_add_fuzzer(StateFuzzer)
 # The CLAP client is built in, and the format tests' host drives it; the
 # module path that the host's source also needs is never opened here.
-porvenda_add_fuzzer(ClapStateFuzzer ${PORVENDA_CLAP_CLIENT_SOURCES} tests/formats/ClapTestHost.cpp)
+porvenda_add_fuzzer(ClapStateFuzzer ${PORVENDA_FUZZ_CLAP_SOURCES} tests/formats/ClapTestHost.cpp)
 target_include_directories(ClapStateFuzzer PRIVATE "${CMAKE_SOURCE_DIR}/tests/formats")
 target_compile_definitions(ClapStateFuzzer PRIVATE PORVENDA_CLAP_PATH="")
 target_link_libraries(ClapStateFuzzer PRIVATE ${CMAKE_DL_LIBS})

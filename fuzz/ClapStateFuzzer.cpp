@@ -206,12 +206,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
     }
 
+    // The load says whether the processor took the block, and only a taken
+    // block makes the host rescan.
+    PluginProcessor reference;
+    const auto applied = reference.loadStateBlock (block, (int) blockSize);
+
     FUZZ_CHECK (in.ended);
-    FUZZ_CHECK (loaded == (blockSize > 0));
+    FUZZ_CHECK (loaded == applied);
     FUZZ_CHECK (host.rescans == (loaded ? 1 : 0));
 
-    PluginProcessor reference;
-    reference.setStateInformation (block, (int) blockSize);
+    if (! loaded)
+        FUZZ_CHECK (after == before);
 
     juce::MemoryBlock expected;
     reference.getStateInformation (expected);
