@@ -26,6 +26,7 @@ add_library(Porvenda_CLAP MODULE formats/ClapEntry.cpp ${PORVENDA_CLAP_CLIENT_SO
 porvenda_use_shared_code(Porvenda_CLAP)
 target_include_directories(Porvenda_CLAP SYSTEM PRIVATE "${PORVENDA_CLAP_INCLUDE_DIR}")
 target_link_libraries(Porvenda_CLAP PRIVATE juce::juce_recommended_warning_flags)
+porvenda_precompile_headers(Porvenda_CLAP)
 
 # One shared object named Porvenda.clap that shows hosts nothing but clap_entry.
 set_target_properties(Porvenda_CLAP PROPERTIES

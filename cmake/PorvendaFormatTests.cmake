@@ -13,7 +13,7 @@ add_executable(PorvendaFormatTests
     tests/formats/Vst3ModuleViewTests.cpp
     # The CLAP client once more, built into the test so that it can play the editor.
     ${PORVENDA_CLAP_CLIENT_SOURCES})
-porvenda_use_shared_code(PorvendaFormatTests)
+porvenda_test_program(PorvendaFormatTests)
 target_include_directories(PorvendaFormatTests PRIVATE
     "${CMAKE_SOURCE_DIR}/formats"
     "${CMAKE_SOURCE_DIR}/tests/editor"

@@ -8,3 +8,17 @@ function(porvenda_use_shared_code target)
         $<TARGET_PROPERTY:Porvenda,COMPILE_DEFINITIONS>)
     target_compile_options(${target} PRIVATE -ffp-contract=off)
 endfunction()
+
+# porvenda_test_program(<target>): a test program on the shared code. Tests
+# are compiled far more often than they run for long, so they are optimised
+# lightly, and not at all in sanitizer builds; GoogleTest joins the
+# precompiled header.
+function(porvenda_test_program target)
+    porvenda_use_shared_code(${target})
+    if(PORVENDA_SANITIZE)
+        target_compile_options(${target} PRIVATE -O0)
+    else()
+        target_compile_options(${target} PRIVATE -O1)
+    endif()
+    porvenda_precompile_headers(${target} <gtest/gtest.h>)
+endfunction()

@@ -4,9 +4,11 @@ include(GoogleTest)
 # Audio engine tests: no display needed.
 file(GLOB PORVENDA_PROCESSOR_TESTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/processor/*.cpp")
 add_executable(PorvendaProcessorTests ${PORVENDA_PROCESSOR_TESTS})
-porvenda_use_shared_code(PorvendaProcessorTests)
+porvenda_test_program(PorvendaProcessorTests)
 target_link_libraries(PorvendaProcessorTests PRIVATE GTest::gtest GTest::gtest_main)
-gtest_discover_tests(PorvendaProcessorTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+include(cmake/PorvendaTestLocale.cmake)
+gtest_discover_tests(PorvendaProcessorTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "${PORVENDA_TEST_LOCALE_ENVIRONMENT}")
 
 # Editor tests: they open windows, so ctest runs under a virtual X display.
 # tests/editor brings its own main, which prepares the display and the
@@ -17,7 +19,7 @@ file(GLOB PORVENDA_EDITOR_TESTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/edi
 if(PORVENDA_EDITOR_TESTS AND NOT PORVENDA_SANITIZE STREQUAL "thread")
     find_package(X11 REQUIRED)
     add_executable(PorvendaEditorTests ${PORVENDA_EDITOR_TESTS})
-    porvenda_use_shared_code(PorvendaEditorTests)
+    porvenda_test_program(PorvendaEditorTests)
     target_link_libraries(PorvendaEditorTests PRIVATE GTest::gtest X11::X11 PorvendaResources)
     # They share one X display and move its real pointer: never run them side by side.
     gtest_discover_tests(PorvendaEditorTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120

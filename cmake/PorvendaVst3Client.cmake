@@ -16,8 +16,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     "${PORVENDA_VST3_CLIENT_ORIGINAL}/VST3/juce_VST3_Wrapper.cpp" ${PORVENDA_VST3_CLIENT_PATCHES})
 
 file(REMOVE_RECURSE "${PORVENDA_VST3_CLIENT_COPY}")
-# The client includes its neighbours by relative path: copy them alongside.
-file(COPY "${PORVENDA_VST3_CLIENT_ORIGINAL}/VST3" "${PORVENDA_VST3_CLIENT_ORIGINAL}/utility"
+file(COPY "${PORVENDA_VST3_CLIENT_ORIGINAL}/VST3"
      "${PORVENDA_VST3_CLIENT_ORIGINAL}/juce_audio_plugin_client_VST3.cpp"
      DESTINATION "${PORVENDA_VST3_CLIENT_COPY}")
 foreach(patch ${PORVENDA_VST3_CLIENT_PATCHES})
@@ -38,3 +37,7 @@ get_target_property(porvendaClientSources juce_audio_plugin_client_VST3 INTERFAC
 list(TRANSFORM porvendaClientSources
     REPLACE "^.*/juce_audio_plugin_client_VST3\\.cpp$" "${PORVENDA_VST3_CLIENT_COPY}/juce_audio_plugin_client_VST3.cpp")
 set_target_properties(juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${porvendaClientSources}")
+# The client includes its neighbours ("../utility/...") by relative path: they
+# are found beside the original, so that each header is one file, included once.
+set_source_files_properties("${PORVENDA_VST3_CLIENT_COPY}/juce_audio_plugin_client_VST3.cpp"
+    PROPERTIES COMPILE_OPTIONS "-iquote;${PORVENDA_VST3_CLIENT_ORIGINAL}/VST3")

@@ -14,7 +14,7 @@ add_executable(PorvendaWindowsTests
     tests/formats/ClapModuleTests.cpp
     tests/formats/Vst3ModuleTests.cpp
     tests/formats/WindowsEditorTests.cpp)
-porvenda_use_shared_code(PorvendaWindowsTests)
+porvenda_test_program(PorvendaWindowsTests)
 target_include_directories(PorvendaWindowsTests PRIVATE
     "${CMAKE_SOURCE_DIR}/formats" "${CMAKE_SOURCE_DIR}/tests/formats")
 target_include_directories(PorvendaWindowsTests SYSTEM PRIVATE "${PORVENDA_CLAP_INCLUDE_DIR}")
@@ -28,7 +28,7 @@ add_dependencies(PorvendaWindowsTests Porvenda_CLAP Porvenda_VST3)
 # The audio engine's tests, with the C runtime that the modules use.
 file(GLOB PORVENDA_PROCESSOR_TESTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/processor/*.cpp")
 add_executable(PorvendaWindowsProcessorTests ${PORVENDA_PROCESSOR_TESTS})
-porvenda_use_shared_code(PorvendaWindowsProcessorTests)
+porvenda_test_program(PorvendaWindowsProcessorTests)
 target_link_libraries(PorvendaWindowsProcessorTests PRIVATE gtest gtest_main)
 
 include(cmake/PorvendaModuleRender.cmake)

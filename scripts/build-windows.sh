@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the 64-bit Windows modules, Porvenda.vst3 and Porvenda.clap, on
-# Debian bookworm with MinGW-w64. Run as root from the repository's top folder.
+# Debian bookworm with MinGW-w64. Root is needed only while Debian packages
+# are missing (scripts/install-deps.sh).
 #
 # It installs the Debian packages that are missing, builds libpng and
 # libjpeg-turbo for Windows from Debian's own source packages (fetched with a
@@ -51,7 +52,8 @@ if [ ! -f "$deps/.complete" ]; then
         -o "Dir::State::Lists=$out/apt/lists"
         -o "Dir::Cache=$out/apt/cache"
         -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
-        -o "APT::Sandbox::User=root"
+        # Downloads run as whoever runs this, into folders of theirs.
+        -o "APT::Sandbox::User=$(id -un)"
     )
     apt-get "${aptPrivate[@]}" update -qq
     (cd "$out/sources" && apt-get "${aptPrivate[@]}" source -qq libpng1.6 libjpeg-turbo)

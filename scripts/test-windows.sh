@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows modules and their test programs (scripts/build-windows.sh)
-# and tests them here, under Wine with a virtual X display. Run as root from
-# the repository's top folder.
+# and tests them here, under Wine with a virtual X display. Root is needed
+# only while Debian packages are missing (scripts/install-deps.sh).
 #
 # - The modules export exactly their entry points and import no MinGW runtime
 #   or image-library DLL.
@@ -36,10 +36,12 @@ elapsed() { echo "== $1: $((SECONDS - started)) s"; started=$SECONDS; }
 
 if [ "${1:-}" != "--under-xvfb" ]; then
     PORVENDA_WINDOWS_TESTS=ON scripts/build-windows.sh
+    started=$SECONDS
 
-    # The Linux modules and render program, for the reference output.
-    cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPORVENDA_BUILD_TESTS=ON > /dev/null
-    cmake --build "$linux" -j "${PORVENDA_JOBS:-4}" --target Porvenda_CLAP Porvenda_VST3 PorvendaModuleRender
+    # The Linux modules and render program, for the reference output: those
+    # of the release test build (scripts/test.sh), built here if missing.
+    source scripts/build-trees.sh
+    buildTree tests Porvenda_CLAP Porvenda_VST3 PorvendaModuleRender
     elapsed "Linux reference build"
 
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --under-xvfb

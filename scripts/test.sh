@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the plug-ins, the tests and the benchmarks,
-# and runs every test. Editor tests open windows, so everything runs under a
-# virtual X display.
+# Installs what is missing, builds the plug-ins and the tests, and runs every
+# test. Editor tests open windows, so everything runs under a virtual X
+# display.
 #
-#   scripts/test.sh              release build in build/tests, every test
-#   scripts/test.sh --sanitize   every test built with AddressSanitizer and
-#                                UndefinedBehaviorSanitizer (build/asan), then
-#                                the processor and format tests built with
-#                                ThreadSanitizer (build/tsan)
+#   scripts/test.sh              release build in build/tests (with the
+#                                benchmark and the render program), every test
+#   scripts/test.sh --sanitize   every test built with clang's
+#                                AddressSanitizer and UndefinedBehaviorSanitizer
+#                                (build/asan), then the processor and format
+#                                tests built with ThreadSanitizer (build/tsan)
 #
 # In a sanitizer build the modules that the format tests open carry the same
-# sanitizer. Any sanitizer report fails the test that drew it.
+# sanitizer. Any sanitizer report fails the test that drew it. Each build tree
+# builds only what its tests run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-trees.sh
 
 sanitize=false
 case "${1:-}" in
@@ -21,37 +24,37 @@ case "${1:-}" in
     *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
 esac
 
-configureAndBuild()
-{
-    local build=$1
-    shift
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPORVENDA_BUILD_TESTS=ON "$@"
-    cmake --build "$build"
-}
-
 runTests()
 {
-    (cd "$1" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600)
+    (cd "build/$1" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600)
 }
 
-scripts/install-deps.sh
-
 if ! $sanitize; then
-    configureAndBuild build/tests -DPORVENDA_SANITIZE=
-    runTests build/tests
-    exit 0
+    scripts/install-deps.sh
+    buildTree tests
+    stepTime "release build"
+    status=0
+    runTests tests || status=$?
+    stepTime "release tests"
+    exit $status
 fi
+
+scripts/install-deps.sh clang-14 libclang-rt-14-dev
 
 failed=()
 
 export ASAN_OPTIONS=detect_leaks=1:strict_init_order=1:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-configureAndBuild build/asan -DPORVENDA_SANITIZE=address
-runTests build/asan || failed+=("AddressSanitizer and UndefinedBehaviorSanitizer")
+buildTree asan PorvendaProcessorTests PorvendaEditorTests PorvendaFormatTests
+stepTime "AddressSanitizer build"
+runTests asan || failed+=("AddressSanitizer and UndefinedBehaviorSanitizer")
+stepTime "AddressSanitizer tests"
 
 export TSAN_OPTIONS=second_deadlock_stack=1
-configureAndBuild build/tsan -DPORVENDA_SANITIZE=thread
-runTests build/tsan || failed+=("ThreadSanitizer")
+buildTree tsan PorvendaProcessorTests PorvendaFormatTests
+stepTime "ThreadSanitizer build"
+runTests tsan || failed+=("ThreadSanitizer")
+stepTime "ThreadSanitizer tests"
 
 if [ ${#failed[@]} -gt 0 ]; then
     echo "Tests failed under: ${failed[*]}" >&2

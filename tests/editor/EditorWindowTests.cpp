@@ -205,11 +205,11 @@ TEST_F (EditorTest, MakesTheEmbeddedFaceTheModulesDefaultTypeface)
     auto& defaultLookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
 
     openEditor().reset();
-    EXPECT_EQ (defaultLookAndFeel.getTypefaceForFont (juce::Font (12.0f)).get(), poppinsRegular.get());
+    EXPECT_EQ (defaultLookAndFeel.getTypefaceForFont (juce::Font (12.0f)).get(), poppinsRegular.get().get());
 
     // A second editor changes nothing; the face stays after both are gone.
     openEditor().reset();
-    EXPECT_EQ (defaultLookAndFeel.getTypefaceForFont (juce::Font (12.0f)).get(), poppinsRegular.get());
+    EXPECT_EQ (defaultLookAndFeel.getTypefaceForFont (juce::Font (12.0f)).get(), poppinsRegular.get().get());
     EXPECT_EQ (poppinsRegular->getName(), "Poppins");
 }
 } // namespace

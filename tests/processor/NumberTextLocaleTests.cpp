@@ -38,7 +38,14 @@ TEST (NumberText, ReadsTheSameWhateverTheProcessLocale)
     const CommaLocale comma;
 
     if (! comma.active())
+    {
+        // The test builds compile one and point LOCPATH at it: there, a
+        // missing locale is a fault, not a reason to skip.
+        if (std::getenv ("LOCPATH") != nullptr)
+            FAIL() << "the test set-up's decimal-comma locale could not be selected";
+
         GTEST_SKIP() << "no locale with a decimal comma on this system";
+    }
 
     // The C library itself now reads "2.5" as 2.
     ASSERT_EQ (std::strtod ("2.5", nullptr), 2.0);

@@ -254,7 +254,7 @@ TEST_P (SignalPathBitExact, MatchesThePlainFormulas)
         const auto numSamples = blockSizes[block % 10];
         const auto loud = block % 7 == 3;
 
-        const auto signal = [&] (int channel, long n)
+        const auto signal = [&, sampleRate = sampleRate] (int channel, long n)
         {
             const auto t = static_cast<double> (n) / sampleRate;
             const auto amplitude = loud ? 6.0 : 0.4;
@@ -936,7 +936,7 @@ TEST_P (SignalPathHostileInput, OutputStaysFiniteAndRecovers)
                 {
                     return static_cast<float> (0.3 * std::sin (2.0 * pi * (440.0 + 110.0 * channel) * n / sampleRate));
                 };
-                const auto hostileSignal = [&] (int channel, long n)
+                const auto hostileSignal = [&, target = target] (int channel, long n)
                 {
                     const auto value = hostile.sample (static_cast<int> (n % hostileBlockSize));
                     const auto isMain = channel < numMain;
