@@ -439,3 +439,28 @@ TEST (Vst3ModuleView, HostSizesBeyondTheLargestStayWithinIt)
 
     XCloseDisplay (display);
 }
+
+// A window the editor opened beyond the size limits itself, from a stored
+// ratio, keeps its size when the host answers with it.
+TEST (Vst3ModuleView, AStoredRatioBeyondTheLimitsKeepsItsWindow)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    Vst3Instance instance;
+    SettingsFile::forCurrentUser().write (10.0);
+    {
+        EmbeddedView embedded (instance, display);
+        EXPECT_EQ (embedded.editorSize().getWidth(), 1600);
+        embedded.resizeUncheckedAsHost (1600, 2400);
+        embedded.frame.pump();
+        EXPECT_EQ (embedded.editorSize().getWidth(), 1600);
+        EXPECT_EQ (embedded.editorSize().getHeight(), 2400);
+        EXPECT_EQ (embedded.window().width, 1600);
+    }
+
+    EXPECT_EQ (storedSettings(), SettingsFile::formatSettings (10.0));
+    SettingsFile::forCurrentUser().write (2.0);
+    XCloseDisplay (display);
+}
