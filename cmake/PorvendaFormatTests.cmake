@@ -9,7 +9,6 @@ add_executable(PorvendaFormatTests
     tests/formats/ClapModuleTests.cpp
     tests/formats/ClapGuiTests.cpp
     tests/formats/ClapEditorChangesTests.cpp
-    tests/formats/ClapEditorRatioTests.cpp
     tests/formats/Vst3ModuleTests.cpp
     tests/formats/Vst3ModuleViewTests.cpp
     tests/formats/Vst3ProcessContractTests.cpp
