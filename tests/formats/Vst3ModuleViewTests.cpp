@@ -437,6 +437,25 @@ TEST (Vst3ModuleView, HostSizesBeyondTheLargestStayWithinIt)
         }
     }
 
+    // A host whose window keeps the size, and which answers every request
+    // with it, is asked once, not for ever.
+    for (const auto answersLater : { false, true })
+    {
+        SCOPED_TRACE (answersLater ? "host answers later" : "host answers at once");
+        EmbeddedView embedded (instance, display);
+        embedded.frame.keepsItsSize = true;
+        embedded.frame.answersLater = answersLater;
+        const auto requestsBefore = embedded.frame.resizeRequests;
+
+        embedded.resizeUncheckedAsHost (25000, 25000);
+        for (int i = 0; i < 5; ++i)
+            embedded.frame.pump();
+
+        EXPECT_EQ (embedded.frame.resizeRequests - requestsBefore, 1);
+        EXPECT_EQ (embedded.window().width, 960);
+        EXPECT_EQ (embedded.editorSize().getWidth(), 960);
+    }
+
     XCloseDisplay (display);
 }
 
