@@ -4,6 +4,7 @@
 #include "SettingsFile.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -13,6 +14,9 @@ constexpr float minimumRatio = 2.0f;
 // Host and corner resizing go up to this ratio; the editor's own sizing (a
 // stored ratio) may go further.
 constexpr int largestResizeRatio = 6;
+
+// No limit but what can be drawn.
+constexpr float noRatioLimit = std::numeric_limits<float>::max();
 
 // The most physical pixels per design unit that the window is drawn at, the
 // host's scale included: at most 5120 by 7680 pixels, a 157 MB image. The
@@ -67,7 +71,8 @@ PluginEditor::PluginEditor (PluginProcessor& processorToEdit)
 
     setOpaque (true);
     setResizable (true, true);
-    setSize ((int) ((double) baseWidth * ratio), (int) ((double) baseHeight * ratio));
+    ownWidth = (int) ((double) baseWidth * ratio);
+    setSize (ownWidth, (int) ((double) baseHeight * ratio));
 
     // Last, so that the controls' captions are rebuilt once more with every
     // name in place.
@@ -88,8 +93,14 @@ void PluginEditor::paint (juce::Graphics& g)
 
 void PluginEditor::resized()
 {
-    const auto layout = layoutFor (getWidth(), getHeight());
+    // A width from outside (a host's, the corner's) goes no further than the
+    // size limits, even where the host did not ask for its size to be checked
+    // first: a ratio beyond them would be stored for every later editor. The
+    // width the editor chose itself (from a stored ratio) stays as it is.
+    const auto fromOutside = getWidth() != ownWidth;
+    const auto layout = layoutFor (getWidth(), getHeight(), fromOutside ? (float) largestResizeRatio : noRatioLimit);
     sizeRatio = (double) layout.ratio;
+    ownWidth = layout.width;
 
     setResizable (true, true);
 
@@ -113,12 +124,13 @@ void PluginEditor::setScaleFactor (float newScale)
     resized();
 }
 
-PluginEditor::Layout PluginEditor::layoutFor (int width, int height) const
+PluginEditor::Layout PluginEditor::layoutFor (int width, int height, float ratioLimit) const
 {
     // Only the width counts: the scale follows it, never below 2 nor beyond
-    // what can be drawn at the host's scale, and the height follows the scale.
+    // the limit or what can be drawn at the host's scale, and the height
+    // follows the scale.
     const auto hostScale = getTransform().mat00; // the host's scale is the editor's only transform
-    const auto largestRatio = juce::jmax (minimumRatio, maximumPixelRatio / hostScale);
+    const auto largestRatio = juce::jmax (minimumRatio, juce::jmin (ratioLimit, maximumPixelRatio / hostScale));
     const auto ratio = juce::jlimit (minimumRatio, largestRatio, (float) width / (float) baseWidth);
     const auto laidOutWidth = (int) ((float) baseWidth * ratio);
 
@@ -133,8 +145,8 @@ PluginEditor::Layout PluginEditor::layoutFor (int width, int height) const
 
 void PluginEditor::updateSizeLimits()
 {
-    const auto smallest = layoutFor (0, 0);
-    const auto largest = layoutFor (largestResizeRatio * baseWidth, largestResizeRatio * baseHeight);
+    const auto smallest = layoutFor (0, 0, noRatioLimit);
+    const auto largest = layoutFor (largestResizeRatio * baseWidth, largestResizeRatio * baseHeight, noRatioLimit);
     getConstrainer()->setSizeLimits (smallest.width, smallest.height, largest.width, largest.height);
 }
 

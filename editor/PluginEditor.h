@@ -7,9 +7,9 @@
 #include "PluginProcessor.h"
 
 // The plug-in's window. It shows the 160 by 240 design-unit panel scaled by
-// sizeRatio, which follows the window's width, is never below 2 and never so
-// large that the window could not be drawn; the height follows the width (a
-// host's rounding of it is kept). The last ratio is remembered per user: read
+// sizeRatio, which follows the window's width, is never below 2, never above
+// 6 after a size from outside and never so large that the window could not be
+// drawn; the height follows the width (a host's rounding of it is kept). The last ratio is remembered per user: read
 // when an editor opens, written when it closes.
 class PluginEditor : public juce::AudioProcessorEditor
 {
@@ -39,8 +39,8 @@ private:
     };
 
     // The panel's scale and the window size a layout pass ends at, for a
-    // window of the given size.
-    Layout layoutFor (int width, int height) const;
+    // window of the given size, with the scale at most ratioLimit.
+    Layout layoutFor (int width, int height, float ratioLimit) const;
     void updateSizeLimits();
 
     // Once the current resize is over, tells the parent (the format's
@@ -53,6 +53,7 @@ private:
     int baseWidth = 160;
     int baseHeight = 240;
     bool parentToBeTold = false;
+    int ownWidth = 0; // the width the last layout pass, or the editor itself, chose
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

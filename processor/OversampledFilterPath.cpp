@@ -1,11 +1,14 @@
 #include "OversampledFilterPath.h"
 
+#include <cmath>
 #include <initializer_list>
 
 void SignalPathSettingsMaker::prepare (double hostSampleRate) noexcept
 {
-    // A host that reports no usable rate still gets a defined filter.
-    if (! (hostSampleRate > 0.0))
+    // A host that reports no usable rate still gets a defined filter: zero,
+    // negative, not a number, infinite, or so small (subnormal) that the
+    // reciprocal of the doubled rate overflows.
+    if (! (std::isnormal (hostSampleRate) && hostSampleRate > 0.0))
         hostSampleRate = 44100.0;
 
     reciprocalOfDoubledRate = 1.0 / (2.0 * hostSampleRate);

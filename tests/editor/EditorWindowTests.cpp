@@ -82,8 +82,12 @@ TEST_F (EditorTest, TheWidthDecidesTheSizeAndTheScale)
         { 336, 503, 336, 503, R"({"sizeRatio":2.0999999046325684})" },
         { 336, 504, 336, 504, R"({"sizeRatio":2.0999999046325684})" },
         { 500, 100, 500, 750, R"({"sizeRatio":3.125})" },
-        { 2000, 3000, 2000, 3000, R"({"sizeRatio":12.5})" },
-        { 20000, 30000, 5120, 7680, R"({"sizeRatio":32})" }, // the largest window that is drawn
+        // Sizes from outside stop at the size limits, asked first or not.
+        { 2000, 3000, 960, 1440, R"({"sizeRatio":6})" },
+        { 20000, 30000, 960, 1440, R"({"sizeRatio":6})" },
+        { 3000, 1000, 960, 1440, R"({"sizeRatio":6})" },
+        { 7680, 4320, 960, 1440, R"({"sizeRatio":6})" },
+        { 961, 1442, 960, 1440, R"({"sizeRatio":6})" },
     };
 
     for (const auto& c : cases)
@@ -106,6 +110,24 @@ TEST_F (EditorTest, TheWidthDecidesTheSizeAndTheScale)
     editor.reset();
     editor = openEditor();
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 400, 600));
+}
+
+// A ratio beyond the size limits comes only from the editor's own sizing: a
+// stored ratio keeps its window when the host sets its scale again, and the
+// first size from outside brings it within the limits.
+TEST_F (EditorTest, OnlyAStoredRatioGoesBeyondTheSizeLimits)
+{
+    storeSettingsText (R"({"sizeRatio":10})");
+    auto editor = openEditor();
+    editor->setScaleFactor (1.0f);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1600, 2400));
+
+    editor->setSize (1700, 2550);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 960, 1440));
+    EXPECT_EQ (panelOf (*editor).getTransform().mat00, 6.0f);
+
+    editor.reset();
+    EXPECT_EQ (storedSettingsText(), R"({"sizeRatio":6})");
 }
 
 TEST_F (EditorTest, HostAndCornerResizingAreConstrained)

@@ -22,6 +22,7 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include "ModuleLibrary.h"
+#include "Vst3ParameterChanges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -287,63 +288,6 @@ std::vector<float> renderClap (const std::string& path)
 //==============================================================================
 // VST3: the module's component with the host's parameter changes.
 using namespace Steinberg;
-
-class ValueQueue : public Vst::IParamValueQueue
-{
-public:
-    ValueQueue (Vst::ParamID idToUse, double valueToUse) : id (idToUse), value (valueToUse) {}
-
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return 1; }
-
-    tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& result) override
-    {
-        if (index != 0)
-            return kResultFalse;
-
-        sampleOffset = 0;
-        result = value;
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
-
-private:
-    Vst::ParamID id;
-    double value;
-};
-
-class ParameterChanges : public Vst::IParameterChanges
-{
-public:
-    tresult PLUGIN_API queryInterface (const TUID, void** obj) override { *obj = nullptr; return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
-    int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
-
-    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
-    {
-        return index >= 0 && index < (int32) queues.size() ? &queues[(size_t) index] : nullptr;
-    }
-
-    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
-
-    // The last change of a parameter within a block wins, as in a host's queue.
-    void set (Vst::ParamID id, double value)
-    {
-        queues.erase (std::remove_if (queues.begin(), queues.end(), [id] (ValueQueue& q) { return q.getParameterId() == id; }),
-                      queues.end());
-        queues.emplace_back (id, value);
-    }
-
-private:
-    std::vector<ValueQueue> queues;
-};
 
 std::vector<float> renderVst3 (const std::string& path)
 {

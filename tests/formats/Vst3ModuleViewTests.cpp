@@ -11,7 +11,10 @@
 #include "Vst3TestInstance.h"
 
 #include <algorithm>
+#include <chrono>
+#include <iostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -88,7 +91,11 @@ public:
             {
                 pollfd p { fd, POLLIN, 0 };
                 if (poll (&p, 1, 0) > 0)
+                {
+                    const auto start = std::chrono::steady_clock::now();
                     handler->onFDIsSet (fd);
+                    longestCall = std::max (longestCall, std::chrono::steady_clock::now() - start);
+                }
             }
 
             if (auto [view, answer] = std::exchange (pendingAnswer, {}); view != nullptr)
@@ -96,8 +103,22 @@ public:
         }
     }
 
+    // Runs the host's loop for a while, so that the plug-in's timers and
+    // repaints come round.
+    void pumpFor (std::chrono::milliseconds duration)
+    {
+        const auto end = std::chrono::steady_clock::now() + duration;
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            pump();
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    }
+
     ViewRect size {};
     int resizeRequests = 0;
+    std::chrono::steady_clock::duration longestCall {}; // the longest the host's loop was held by one call
     bool answersLater = false;
     bool keepsItsSize = false; // a host whose window cannot take the size asked for
 
@@ -338,5 +359,127 @@ TEST (Vst3ModuleView, TheHostsWindowFollowsTheEditorAfterAnUncheckedSize)
         EXPECT_EQ (next.frame.resizeRequests, requestsBefore);
     }
 
+    XCloseDisplay (display);
+}
+
+// Sizes a host names far beyond the editor's largest, with the host's
+// checkSizeConstraint or without it (one once left a 3000 by 4500 editor
+// with its ratio stored for every later editor, froze the host or crashed
+// the window's repaint). The window and the editor stay within 960 by 1440,
+// the host is told the editor's size, and no ratio above 6 is stored.
+TEST (Vst3ModuleView, HostSizesBeyondTheLargestStayWithinIt)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    struct OversizeCase
+    {
+        int32 width, height;
+    };
+
+    const OversizeCase cases[] { { 3000, 1000 }, { 7680, 4320 }, { 25000, 25000 }, { 100000, 100000 },
+                                 { 961, 1442 }, { 960, 100000 }, { 100000, 1440 }, { 1 << 30, 1 << 30 } };
+
+    Vst3Instance instance;
+
+    for (const auto checked : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::to_string (c.width) + " by " + std::to_string (c.height)
+                          + (checked ? ", checked first" : ", unchecked"));
+            int32 hostWidth = 0;
+            {
+                EmbeddedView embedded (instance, display);
+                embedded.frame.longestCall = {};
+                const auto start = std::chrono::steady_clock::now();
+
+                if (checked)
+                {
+                    embedded.resizeAsHost (c.width, c.height);
+                }
+                else
+                {
+                    embedded.resizeUncheckedAsHost (c.width, c.height);
+                    const auto window = embedded.window();
+                    ASSERT_TRUE (window.found);
+                    EXPECT_LE (window.width, 960) << "the plug-in's window at once";
+                    EXPECT_LE (window.height, 1440) << "the plug-in's window at once";
+                }
+
+                const auto resized = std::chrono::steady_clock::now() - start;
+                embedded.frame.pumpFor (std::chrono::milliseconds (300));
+                std::cout << "[          ] " << c.width << " by " << c.height << (checked ? " checked" : " unchecked")
+                          << ": onSize " << std::chrono::duration<double, std::milli> (resized).count()
+                          << " ms, longest call after it "
+                          << std::chrono::duration<double, std::milli> (embedded.frame.longestCall).count() << " ms\n";
+
+                const auto editor = embedded.editorSize();
+                hostWidth = editor.getWidth();
+                EXPECT_LE (editor.getWidth(), 960);
+                EXPECT_LE (editor.getHeight(), 1440);
+                EXPECT_NEAR (editor.getHeight(), 1.5 * editor.getWidth(), 1.0);
+                EXPECT_EQ (embedded.frame.size.getWidth(), editor.getWidth()) << "the host is told";
+                EXPECT_EQ (embedded.frame.size.getHeight(), editor.getHeight()) << "the host is told";
+                const auto window = embedded.window();
+                EXPECT_EQ (window.width, editor.getWidth());
+                EXPECT_EQ (window.height, editor.getHeight());
+            }
+
+            EXPECT_EQ (storedSettings(), SettingsFile::formatSettings ((double) ((float) hostWidth / 160.0f)));
+
+            // The next editor opens within the limits too.
+            EmbeddedView next (instance, display);
+            const auto editor = next.editorSize();
+            EXPECT_LE (editor.getWidth(), 960);
+            EXPECT_LE (editor.getHeight(), 1440);
+        }
+    }
+
+    // A host whose window keeps the size, and which answers every request
+    // with it, is asked once, not for ever.
+    for (const auto answersLater : { false, true })
+    {
+        SCOPED_TRACE (answersLater ? "host answers later" : "host answers at once");
+        EmbeddedView embedded (instance, display);
+        embedded.frame.keepsItsSize = true;
+        embedded.frame.answersLater = answersLater;
+        const auto requestsBefore = embedded.frame.resizeRequests;
+
+        embedded.resizeUncheckedAsHost (25000, 25000);
+        for (int i = 0; i < 5; ++i)
+            embedded.frame.pump();
+
+        EXPECT_EQ (embedded.frame.resizeRequests - requestsBefore, 1);
+        EXPECT_EQ (embedded.window().width, 960);
+        EXPECT_EQ (embedded.editorSize().getWidth(), 960);
+    }
+
+    XCloseDisplay (display);
+}
+
+// A window the editor opened beyond the size limits itself, from a stored
+// ratio, keeps its size when the host answers with it.
+TEST (Vst3ModuleView, AStoredRatioBeyondTheLimitsKeepsItsWindow)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    Vst3Instance instance;
+    SettingsFile::forCurrentUser().write (10.0);
+    {
+        EmbeddedView embedded (instance, display);
+        EXPECT_EQ (embedded.editorSize().getWidth(), 1600);
+        embedded.resizeUncheckedAsHost (1600, 2400);
+        embedded.frame.pump();
+        EXPECT_EQ (embedded.editorSize().getWidth(), 1600);
+        EXPECT_EQ (embedded.editorSize().getHeight(), 2400);
+        EXPECT_EQ (embedded.window().width, 1600);
+    }
+
+    EXPECT_EQ (storedSettings(), SettingsFile::formatSettings (10.0));
+    SettingsFile::forCurrentUser().write (2.0);
     XCloseDisplay (display);
 }

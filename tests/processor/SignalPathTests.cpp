@@ -755,6 +755,33 @@ TEST (SignalPath, LowHostRatesLimitTheCutoffBelowTheHostRate)
     EXPECT_GT (std::abs (top.getSample (0, 2000) - below.getSample (0, 2000)), 0.0f);
 }
 
+TEST (SignalPath, UnusableHostRatesFallBackTo44100)
+{
+    // A rate that is not a normal positive number gives the filter of
+    // 44.1 kHz, bit for bit; a subnormal rate once gave NaN.
+    const auto runAt = [] (double rate)
+    {
+        Rig rig (Layout::stereo, rate);
+        rig.set ("cutoffl", 2000.0f);
+        rig.set ("res", 0.8f);
+        return rig.run (2048, sine (1000.0, 0.3, 44100.0));
+    };
+
+    const auto expected = runAt (44100.0);
+
+    for (const auto rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::denorm_min(), 1.0e-310 })
+    {
+        SCOPED_TRACE (rate);
+        const auto out = runAt (rate);
+
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 2048; ++n)
+                ASSERT_TRUE (sameBits (out.getSample (c, n), expected.getSample (c, n))) << c << ", " << n;
+    }
+}
+
 TEST (SignalPath, BadInputNeverSticks)
 {
     // Infinities, NaNs and denormals count as silence: the output stays
