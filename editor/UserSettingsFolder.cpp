@@ -3,6 +3,7 @@
 #if ! JUCE_WINDOWS
  #include <cstdlib>
  #include <cstring>
+ #include <optional>
 
 namespace
 {
