@@ -99,8 +99,7 @@ public:
 
     struct Outcome
     {
-        bool passed = false;       // ran to the end and its test passed
-        bool stopped = false;      // ended by the watchdog
+        bool passed = false; // ran to the end and its test passed
         const char* why = "";
         double seconds = 0;
         std::string output;
@@ -135,7 +134,6 @@ public:
                 kill (pid, SIGKILL);
                 waitpid (pid, nullptr, 0);
                 finished = true;
-                outcome.stopped = true;
                 outcome.why = overTime ? "hung" : "ate memory";
                 return outcome;
             }
@@ -255,9 +253,6 @@ TEST_F (SettingsProcessTest, EditorsInThreeProcessesAtOnceKeepTheUsersScale)
     EXPECT_EQ (settingsFile().loadFileAsString().toStdString(), SettingsFile::formatSettings (3.0));
 
     // No temporary file is left behind.
-    EXPECT_EQ (settingsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories
-                                                                              | juce::File::ignoreHiddenFiles, "*"),
-               1);
     EXPECT_EQ (settingsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
