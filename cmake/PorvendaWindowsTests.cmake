@@ -16,7 +16,7 @@ add_executable(PorvendaWindowsTests
     tests/formats/WindowsEditorTests.cpp)
 porvenda_test_program(PorvendaWindowsTests)
 target_include_directories(PorvendaWindowsTests PRIVATE
-    "${CMAKE_SOURCE_DIR}/formats" "${CMAKE_SOURCE_DIR}/tests/formats")
+    "${CMAKE_SOURCE_DIR}/formats" "${CMAKE_SOURCE_DIR}/tests/formats" "${CMAKE_SOURCE_DIR}/tests/editor")
 target_include_directories(PorvendaWindowsTests SYSTEM PRIVATE "${PORVENDA_CLAP_INCLUDE_DIR}")
 # The modules are found in the working folder: the stripped ones of dist/.
 target_compile_definitions(PorvendaWindowsTests PRIVATE

@@ -30,6 +30,10 @@ MainComponent::MainComponent (PluginProcessor& processorToUse) : processor (proc
         showMode (index);
     }
 
+    // The attachment brings every change of the parameter to the slider on the
+    // message thread; the dots show it.
+    switchesSlider.onValueChange = [this] { showMode (juce::roundToInt (switchesSlider.getValue())); };
+
     lpButton.onClick = [this] { onLpButtonClick(); };
     neutralButton.onClick = [this] { onNeutralButtonClick(); };
     hpButton.onClick = [this] { onHpButtonClick(); };

@@ -12,8 +12,9 @@
 // grid of design units, which the editor scales as a whole.
 //
 // The three mode dots set "switches" through a hidden slider bound to the
-// parameter. They show the mode read when the panel was built and as clicked
-// since; changes that come from the host show the next time the window opens.
+// parameter, and show the mode the parameter holds: the slider follows every
+// change of it on the message thread (automation, a restored state, a host's
+// own controls) and the dots follow the slider.
 class MainComponent : public juce::Component
 {
 public:

@@ -1,5 +1,8 @@
 #include "SettingsFile.h"
 
+#include "AtomicFileWrite.h"
+#include "UserSettingsFolder.h"
+
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -7,8 +10,7 @@
 namespace
 {
 constexpr double failedReadRatio = 2.0;
-constexpr const char* textWhenMissingAtRead  = "{\"sizeRatio\":1.0}";
-constexpr const char* textWhenMissingAtWrite = "{\"sizeRatio\":2.0}";
+constexpr std::string_view textWhenMissingAtRead = "{\"sizeRatio\":1.0}";
 
 // A cursor over the settings text. The accepted grammar is deliberately
 // narrow: one object whose members are all "sizeRatio" with a plain JSON
@@ -140,19 +142,22 @@ SettingsFile::SettingsFile (juce::File folderToUse) : folder (std::move (folderT
 
 SettingsFile SettingsFile::forCurrentUser()
 {
-    return SettingsFile (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                             .getChildFile ("Hollwen")
-                             .getChildFile ("Porvenda"));
+    const auto base = userSettingsFolder();
+
+    if (base == juce::File())
+        return SettingsFile (juce::File());
+
+    return SettingsFile (base.getChildFile ("Hollwen").getChildFile ("Porvenda"));
 }
 
 double SettingsFile::read (double& sizeRatio) const
 {
-    if (folder.createDirectory().failed())
+    if (! hasFolder() || folder.createDirectory().failed())
         return failedReadRatio;
 
     const auto file = getFile();
 
-    if (! file.existsAsFile() && ! file.replaceWithText (textWhenMissingAtRead))
+    if (! file.existsAsFile() && ! writeFileAtomically (file, textWhenMissingAtRead))
         return failedReadRatio;
 
     std::string text;
@@ -165,24 +170,10 @@ double SettingsFile::read (double& sizeRatio) const
 
 void SettingsFile::write (double sizeRatio) const
 {
-    if (folder.createDirectory().failed())
+    if (! hasFolder() || folder.createDirectory().failed())
         return;
 
-    const auto file = getFile();
-
-    if (! file.existsAsFile() && ! file.replaceWithText (textWhenMissingAtWrite))
-        return;
-
-    juce::FileOutputStream stream (file);
-
-    if (stream.failedToOpen())
-        return;
-
-    const auto text = formatSettings (sizeRatio);
-    stream.setPosition (0);
-    stream.truncate();
-    stream.write (text.data(), text.size());
-    stream.flush();
+    writeFileAtomically (getFile(), formatSettings (sizeRatio));
 }
 
 bool SettingsFile::parse (std::string_view text, double& sizeRatio)

@@ -14,14 +14,17 @@
 class SettingsFile
 {
 public:
-    // folder is the folder that holds (or will hold) settings.json.
+    // folder is the folder that holds (or will hold) settings.json; with no
+    // folder (an empty juce::File) there is no file: reading gives 2.0 and
+    // writing writes nothing.
     explicit SettingsFile (juce::File folder);
 
-    // The current user's file: <application data>/Hollwen/Porvenda/settings.json.
+    // The current user's file: <settings folder>/Hollwen/Porvenda/settings.json,
+    // or none when the user has no sane settings folder (userSettingsFolder).
     static SettingsFile forCurrentUser();
 
     juce::File getFolder() const { return folder; }
-    juce::File getFile() const   { return folder.getChildFile ("settings.json"); }
+    juce::File getFile() const   { return hasFolder() ? folder.getChildFile ("settings.json") : juce::File(); }
 
     // Makes the folder and, when missing, a file holding the ratio 1.0, then
     // reads the file into sizeRatio. Returns sizeRatio after a successful read
@@ -29,8 +32,10 @@ public:
     // failure, in which case sizeRatio may hold a partly read value.
     double read (double& sizeRatio) const;
 
-    // Makes the folder and the file when missing, then replaces the file's
-    // text with the given ratio. Errors of the final write are ignored.
+    // Makes the folder when missing, then replaces the file's text with the
+    // given ratio in one step: a reader in another process finds the old text
+    // or the new one, never an empty or partly written file. Failures leave
+    // the file as it was.
     void write (double sizeRatio) const;
 
     // Reads text as the settings object. Each "sizeRatio" member found is
@@ -52,5 +57,7 @@ public:
     static constexpr juce::int64 maximumFileSize = 1 << 20;
 
 private:
+    bool hasFolder() const { return folder != juce::File(); }
+
     juce::File folder;
 };

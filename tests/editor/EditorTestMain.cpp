@@ -17,11 +17,17 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
-    // Keep the tests away from the real user's settings.
-    const auto home = juce::File::createTempFile ("porvenda-editor-tests");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    // Keep the tests away from the real user's settings. A test program that
+    // a test started as a child keeps the environment its parent made for it.
+    const auto isChild = std::getenv (childProcessVariable) != nullptr;
+    const auto home = isChild ? juce::File() : juce::File::createTempFile ("porvenda-editor-tests");
+
+    if (! isChild)
+    {
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    }
 
     XInitThreads();
     XSetErrorHandler (ignoreXError);
@@ -32,6 +38,8 @@ int main (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
 
-    home.deleteRecursively();
+    if (! isChild)
+        home.deleteRecursively();
+
     return result;
 }

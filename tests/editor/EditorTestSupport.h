@@ -8,6 +8,10 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
+// Set in the environment of a test program that a test starts as a child
+// process: the program then leaves HOME and XDG_CONFIG_HOME as given.
+constexpr const char* childProcessVariable = "PORVENDA_TEST_CHILD";
+
 // Runs the message loop for the given time, delivering asynchronous updates,
 // timers and repaints.
 inline void pumpMessages (int milliseconds = 20)

@@ -132,38 +132,87 @@ TEST_F (MainPanelTest, ClickingTheDotThatIsOnSendsNothing)
     EXPECT_EQ (host.gestures, 0);
 }
 
-TEST_F (MainPanelTest, DotsStayAsTheyWereWhenTheHostChangesTheMode)
+// Every way a host changes the mode, each from LP to HP and back, whichever
+// thread it comes from.
+struct HostModeChange
 {
-    setSwitches (0);
-    auto editor = openEditor();
+    const char* what;
+    void (*change) (PluginProcessor&, int index);
+};
 
-    // Automation arrives from another thread.
-    std::thread automation ([this] { setSwitches (2); });
-    automation.join();
-    pumpMessages (30);
-
-    EXPECT_EQ (switchesIndex(), 2);
-    EXPECT_EQ (dotStates (*editor), lpOn);
-
-    // Clicking the stale dot sets the mode back.
-    click (*dotsOf (*editor)[0]);
-    EXPECT_EQ (switchesIndex(), 0);
-    EXPECT_EQ (dotStates (*editor), lpOn);
-
-    // Reopening shows what the host set.
-    setSwitches (2);
-    editor.reset();
-    editor = openEditor();
-    EXPECT_EQ (dotStates (*editor), hpOn);
+void setFromHost (PluginProcessor& processor, int index)
+{
+    auto* switches = processor.apvts.getParameter ("switches");
+    switches->setValueNotifyingHost (switches->convertTo0to1 ((float) index));
 }
 
-TEST_F (MainPanelTest, AClickOnAnotherDotWhileStaleReachesTheHostOnceWithTheClickedMode)
+juce::MemoryBlock stateBlockWithMode (int index)
+{
+    PluginProcessor saved;
+    setFromHost (saved, index);
+    juce::MemoryBlock block;
+    saved.getStateInformation (block);
+    return block;
+}
+
+void restoreState (PluginProcessor& processor, int index)
+{
+    const auto block = stateBlockWithMode (index);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+void automateFromAnotherThread (PluginProcessor& processor, int index)
+{
+    std::thread automation ([&processor, index] { setFromHost (processor, index); });
+    automation.join();
+}
+
+void restoreFromAnotherThread (PluginProcessor& processor, int index)
+{
+    const auto block = stateBlockWithMode (index);
+    std::thread restore ([&processor, &block] { processor.setStateInformation (block.getData(), (int) block.getSize()); });
+    restore.join();
+}
+
+const HostModeChange hostModeChanges[] = {
+    { "a host's own control on the message thread", setFromHost },
+    { "automation from the audio thread", automateFromAnotherThread },
+    { "a restored state", restoreState },
+    { "a state restored on another thread", restoreFromAnotherThread },
+};
+
+TEST_F (MainPanelTest, DotsFollowTheModeWhateverChangesIt)
+{
+    for (const auto& hostChange : hostModeChanges)
+    {
+        SCOPED_TRACE (hostChange.what);
+        setSwitches (1);
+        auto editor = openEditor();
+        HostRecorder host (processor, switchesParameterIndex());
+
+        hostChange.change (processor, 0);
+        pumpMessages (30);
+        EXPECT_EQ (switchesIndex(), 0);
+        EXPECT_EQ (dotStates (*editor), lpOn);
+
+        hostChange.change (processor, 2);
+        pumpMessages (30);
+        EXPECT_EQ (switchesIndex(), 2);
+        EXPECT_EQ (dotStates (*editor), hpOn);
+
+        // Following the host sends nothing back to it.
+        EXPECT_EQ (host.values, (std::vector<float> { 0.0f, 1.0f }));
+        EXPECT_EQ (host.gestures, 0);
+    }
+}
+
+TEST_F (MainPanelTest, AClickAfterAHostChangeReachesTheHostOnceWithTheClickedMode)
 {
     setSwitches (0);
     auto editor = openEditor();
     setSwitches (2);
     pumpMessages (30);
-    ASSERT_EQ (dotStates (*editor), lpOn);
+    ASSERT_EQ (dotStates (*editor), hpOn);
 
     // The dot being turned off asks for its own mode first; only the clicked one arrives.
     HostRecorder host (processor, switchesParameterIndex());
@@ -173,5 +222,6 @@ TEST_F (MainPanelTest, AClickOnAnotherDotWhileStaleReachesTheHostOnceWithTheClic
     EXPECT_EQ (switchesIndex(), 1);
     EXPECT_EQ (host.values, std::vector<float> { 0.5f });
     EXPECT_EQ (host.gestures, 0);
+
 }
 } // namespace

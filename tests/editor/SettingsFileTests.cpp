@@ -8,11 +8,14 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <limits>
 #include <random>
 
 #include "SettingsFile.h"
+#include "UserSettingsFolder.h"
 
 namespace
 {
@@ -270,6 +273,9 @@ TEST_F (SettingsFileTest, AFolderInPlaceOfTheFileBlocksReadingAndWriting)
     EXPECT_TRUE (blocker.isDirectory());
     EXPECT_TRUE (blocker.getChildFile ("keep").existsAsFile());
     EXPECT_EQ (blocker.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    // Nothing written for the blocked file is left beside it.
+    EXPECT_EQ (productFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
 
 TEST_F (SettingsFileTest, AFileInPlaceOfTheProductFolderBlocksReadingAndWriting)
@@ -311,5 +317,94 @@ TEST_F (SettingsFileTest, UnusableFilesGiveTheDefaultWithoutHanging)
     settings.getFile().deleteFile();
     ASSERT_EQ (mkfifo (settings.getFile().getFullPathName().toRawUTF8(), 0600), 0);
     EXPECT_EQ (settings.read (sizeRatio), 2.0);
+}
+// Sets environment variables for its lifetime (unset where no value is
+// given) and puts the old values back afterwards.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment (std::initializer_list<std::pair<const char*, std::optional<std::string>>> values)
+    {
+        for (const auto& [name, value] : values)
+        {
+            const auto* old = std::getenv (name);
+            saved.push_back ({ name, old != nullptr ? std::optional<std::string> (old) : std::nullopt });
+            set (name, value);
+        }
+    }
+
+    ~ScopedEnvironment()
+    {
+        for (const auto& [name, value] : saved)
+            set (name, value);
+    }
+
+private:
+    static void set (const char* name, const std::optional<std::string>& value)
+    {
+        if (value)
+            setenv (name, value->c_str(), 1);
+        else
+            unsetenv (name);
+    }
+
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+};
+
+TEST_F (SettingsFileTest, TheUsersFolderComesFromTheEnvironmentAlone)
+{
+    const auto home = root.getFullPathName().toStdString();
+    const auto missing = root.getChildFile ("missing").getFullPathName().toStdString();
+    const juce::File none;
+
+    const struct
+    {
+        std::optional<std::string> configuration, home;
+        juce::File expected;
+    } cases[] = {
+        { "/srv/config", home, juce::File ("/srv/config") },
+        { "/srv/config", std::nullopt, juce::File ("/srv/config") },
+        { std::nullopt, home, root.getChildFile (".config") },
+        { "", home, root.getChildFile (".config") },
+        { "relative/config", home, root.getChildFile (".config") },
+        { std::nullopt, home + "/", root.getChildFile (".config") },
+        { std::nullopt, "", none },
+        { std::nullopt, std::nullopt, none },
+        { std::nullopt, "relative/home", none },
+        { std::nullopt, "/", none },
+        { std::nullopt, "//", none },
+        { std::nullopt, missing, none },
+        { std::nullopt, home + "/\xff\xfe", none },
+        { "/srv/\xc3(", std::nullopt, none },
+        { "relative/config", "", none },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("XDG_CONFIG_HOME " + c.configuration.value_or ("unset") + ", HOME " + c.home.value_or ("unset"));
+        const ScopedEnvironment environment { { "XDG_CONFIG_HOME", c.configuration }, { "HOME", c.home } };
+        EXPECT_EQ (userSettingsFolder(), c.expected);
+
+        if (c.expected == none)
+        {
+            EXPECT_EQ (SettingsFile::forCurrentUser().getFile(), none);
+            EXPECT_FALSE (juce::File (missing).exists());
+        }
+    }
+}
+
+TEST_F (SettingsFileTest, NoFolderReadsTheDefaultAndWritesNothing)
+{
+    const SettingsFile settings { juce::File() };
+    EXPECT_EQ (settings.getFile(), juce::File());
+
+    double sizeRatio = 5.0;
+    EXPECT_EQ (settings.read (sizeRatio), 2.0);
+    settings.write (3.0);
+
+    // The working folder stays as it was.
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("settings.json").exists());
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("Hollwen").exists());
+    EXPECT_FALSE (juce::File ("/settings.json").exists());
 }
 } // namespace

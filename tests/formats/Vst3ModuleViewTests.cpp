@@ -6,9 +6,12 @@
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include "Vst3TestInstance.h"
+#include "Vst3TestSupport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -177,6 +180,37 @@ public:
 
     ChildWindow window() const { return onlyChildOf (display, parent); }
 
+    // Shows the host's window, as a host does once the view is attached.
+    void show()
+    {
+        XMapWindow (display, parent);
+        XSync (display, False);
+        frame.pump();
+    }
+
+    // The colour on screen at a point of the view, as 0xRRGGBB.
+    unsigned long pixelAt (int x, int y) const
+    {
+        XSync (display, False);
+        Window root = 0, parentOfParent = 0, *children = nullptr;
+        unsigned int count = 0;
+        unsigned long pixel = 0;
+
+        if (XQueryTree (display, parent, &root, &parentOfParent, &children, &count) && count == 1)
+        {
+            if (auto* image = XGetImage (display, children[0], x, y, 1, 1, AllPlanes, ZPixmap))
+            {
+                pixel = XGetPixel (image, 0, 0) & 0xffffffu;
+                XDestroyImage (image);
+            }
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return pixel;
+    }
+
     ViewRect editorSize() const
     {
         ViewRect rect {};
@@ -193,6 +227,34 @@ private:
 };
 
 std::string storedSettings() { return SettingsFile::forCurrentUser().getFile().loadFileAsString().toStdString(); }
+
+// The three mode dots as drawn, in the order LP, NEUTRAL, HP: the centre of
+// an "on" dot is red, of an "off" dot light grey; anything else is shown as
+// its colour.
+std::vector<unsigned long> dotsOnScreen (const EmbeddedView& embedded)
+{
+    const auto ratio = (double) embedded.editorSize().getWidth() / 160.0;
+    std::vector<unsigned long> dots;
+
+    for (const auto centreX : { 32, 80, 128 })
+        dots.push_back (embedded.pixelAt ((int) (centreX * ratio), (int) (44 * ratio)));
+
+    return dots;
+}
+
+constexpr unsigned long dotOn = 0xb84f4e, dotOff = 0xdedede;
+
+// Serves the view until its dots show the expected colours, or a second has passed.
+std::vector<unsigned long> dotsOnceSettled (EmbeddedView& embedded, const std::vector<unsigned long>& expected)
+{
+    for (int round = 0; round < 100 && dotsOnScreen (embedded) != expected; ++round)
+    {
+        embedded.frame.pump();
+        usleep (10000);
+    }
+
+    return dotsOnScreen (embedded);
+}
 } // namespace
 
 
@@ -481,5 +543,41 @@ TEST (Vst3ModuleView, AStoredRatioBeyondTheLimitsKeepsItsWindow)
 
     EXPECT_EQ (storedSettings(), SettingsFile::formatSettings (10.0));
     SettingsFile::forCurrentUser().write (2.0);
+    XCloseDisplay (display);
+}
+
+// A host that makes the view when it loads the plug-in and restores the
+// project afterwards; then changes the mode from its own parameter view.
+TEST (Vst3ModuleView, DotsShowTheModeOfARestoredProject)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    const std::vector<unsigned long> lpOn { dotOn, dotOff, dotOff }, neutralOn { dotOff, dotOn, dotOff },
+                                    hpOn { dotOff, dotOff, dotOn };
+    MemoryStream project;
+    {
+        Vst3Instance saved;
+        saved.controller->setParamNormalized (idOf ("switches"), 0.0);
+        ASSERT_EQ (saved.component->getState (&project), kResultOk);
+    }
+
+    {
+        Vst3Instance instance;
+        EmbeddedView embedded (instance, display);
+        embedded.show();
+        ASSERT_EQ (dotsOnceSettled (embedded, neutralOn), neutralOn);
+
+        project.position = 0;
+        ASSERT_EQ (instance.component->setState (&project), kResultOk);
+        project.position = 0;
+        instance.controller->setComponentState (&project);
+        EXPECT_EQ (dotsOnceSettled (embedded, lpOn), lpOn);
+
+        instance.controller->setParamNormalized (idOf ("switches"), 1.0);
+        EXPECT_EQ (dotsOnceSettled (embedded, hpOn), hpOn);
+    }
+
     XCloseDisplay (display);
 }

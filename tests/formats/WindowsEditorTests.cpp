@@ -13,10 +13,13 @@
 #include <pluginterfaces/gui/iplugview.h>
 
 #include "ClapTestHost.h"
+#include "LowCaptionInk.h"
 #include "Vst3TestInstance.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -28,7 +31,7 @@ constexpr int editorWidth = 320, editorHeight = 480;
 class HostWindow
 {
 public:
-    HostWindow()
+    explicit HostWindow (int width = editorWidth + 100, int height = editorHeight + 100)
     {
         WNDCLASSW windowClass {};
         windowClass.lpfnWndProc = DefWindowProcW;
@@ -39,7 +42,7 @@ public:
 
         handle = CreateWindowExW (0, L"PorvendaTestHost", L"Porvenda test host",
                                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE,
-                                  20, 20, editorWidth + 100, editorHeight + 100,
+                                  20, 20, width, height,
                                   nullptr, nullptr, GetModuleHandleW (nullptr), nullptr);
     }
 
@@ -105,16 +108,64 @@ void expectEditorLooksRight (HWND editor)
 }
 
 // The settings file in the user's roaming application-data folder.
-std::string settingsText()
+std::filesystem::path settingsPath()
 {
     char folder[MAX_PATH] {};
     if (FAILED (SHGetFolderPathA (nullptr, CSIDL_APPDATA, nullptr, 0, folder)))
         return {};
 
-    std::ifstream file (std::string (folder) + "\\Hollwen\\Porvenda\\settings.json");
+    return std::filesystem::path (folder) / "Hollwen" / "Porvenda" / "settings.json";
+}
+
+std::string settingsText()
+{
+    std::ifstream file (settingsPath());
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+void storeSettingsText (const std::string& text)
+{
+    std::filesystem::create_directories (settingsPath().parent_path());
+    std::ofstream (settingsPath(), std::ios::binary) << text;
+}
+
+// The pixels of a window's client area, 0x00RRGGBB, row by row.
+std::vector<uint32_t> windowPixels (HWND window, int& width, int& height)
+{
+    RECT client {};
+    GetClientRect (window, &client);
+    width = client.right - client.left;
+    height = client.bottom - client.top;
+
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof (BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+
+    auto* source = GetDC (window);
+    auto* memory = CreateCompatibleDC (source);
+    void* bits = nullptr;
+    auto* bitmap = CreateDIBSection (memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<uint32_t> pixels;
+
+    if (bitmap != nullptr)
+    {
+        auto* previous = SelectObject (memory, bitmap);
+        BitBlt (memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+        GdiFlush();
+        pixels.assign (static_cast<const uint32_t*> (bits), static_cast<const uint32_t*> (bits) + width * height);
+        SelectObject (memory, previous);
+        DeleteObject (bitmap);
+    }
+
+    DeleteDC (memory);
+    ReleaseDC (window, source);
+    return pixels;
 }
 } // namespace
 
@@ -208,4 +259,58 @@ TEST (WindowsVst3Editor, AttachesToAnHwnd)
 
     view->release();
     EXPECT_EQ (settingsText(), "{\"sizeRatio\":2}");
+}
+
+// The same font height draws the same text as on Linux: the caption "LOW"
+// puts its ink within a pixel of where the Linux build puts it.
+TEST (WindowsVst3Editor, TextIsTheSizeItIsOnLinux)
+{
+    using namespace Steinberg;
+
+    for (const auto& c : lowCaptionOnLinux)
+    {
+        SCOPED_TRACE (c.ratio);
+        storeSettingsText ("{\"sizeRatio\":" + std::to_string (c.ratio) + "}");
+
+        Vst3Test::Vst3Instance instance;
+        auto* view = instance.controller->createView (Vst::ViewType::kEditor);
+        ASSERT_NE (view, nullptr);
+
+        {
+            HostWindow parent (160 * c.ratio + 100, 240 * c.ratio + 100);
+            ASSERT_EQ (view->attached (parent.handle, kPlatformTypeHWND), kResultOk);
+            const auto editor = parent.editorWindow();
+            ASSERT_NE (editor, nullptr);
+
+            // Painted once the empty cell shows the background.
+            for (int attempt = 0; attempt < 100 && pixelAt (editor, 128 * c.ratio, 188 * c.ratio) != 0xff262626u; ++attempt)
+                pumpMessages (50);
+            pumpMessages (100);
+
+            int width = 0, height = 0;
+            const auto pixels = windowPixels (editor, width, height);
+            ASSERT_EQ (width, 160 * c.ratio);
+            ASSERT_EQ (height, 240 * c.ratio);
+
+            const auto ink = lowCaptionInk (c.ratio, [&] (int x, int y) { return pixels[(size_t) (y * width + x)]; });
+            std::cout << "[ measured ] LOW at " << c.ratio << ": " << ink.left << " " << ink.top << " " << ink.right << " "
+                      << ink.bottom << " (" << ink.width() << " by " << ink.height() << "), on Linux "
+                      << c.onLinux.width() << " by " << c.onLinux.height() << "\n";
+
+            EXPECT_NEAR (ink.left, c.onLinux.left, 1);
+            EXPECT_NEAR (ink.right, c.onLinux.right, 1);
+            EXPECT_NEAR (ink.top, c.onLinux.top, 1);
+            EXPECT_NEAR (ink.bottom, c.onLinux.bottom, 1);
+            EXPECT_NEAR (ink.width(), c.onLinux.width(), 1);
+            EXPECT_NEAR (ink.height(), c.onLinux.height(), 1);
+
+            EXPECT_EQ (view->removed(), kResultOk);
+            pumpMessages (50);
+        }
+
+        view->release();
+    }
+
+    // Back at the scale the other editor tests open at.
+    storeSettingsText ("{\"sizeRatio\":2}");
 }
