@@ -12,7 +12,7 @@ packages=(
     g++ cmake ninja-build pkg-config ccache patch locales
     juce-modules-source dpf-source nlohmann-json3-dev
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev
-    libxinerama-dev libxcursor-dev libxcomposite-dev
+    libxinerama-dev libxcursor-dev libxcomposite-dev libxtst-dev
     libgtest-dev libbenchmark-dev xvfb xauth
     "$@"
 )
