@@ -7,6 +7,7 @@
 struct ChildWindow
 {
     bool found = false;
+    Window window = 0;
     int width = 0, height = 0;
     bool viewable = false;
 };
@@ -22,7 +23,7 @@ inline ChildWindow onlyChildOf (Display* display, Window parent)
     {
         XWindowAttributes attributes {};
         XGetWindowAttributes (display, children[0], &attributes);
-        result = { true, attributes.width, attributes.height, attributes.map_state == IsViewable };
+        result = { true, children[0], attributes.width, attributes.height, attributes.map_state == IsViewable };
     }
 
     if (children != nullptr)
