@@ -1,5 +1,7 @@
 #include "ClapEditorHost.h"
 
+#include "ClapParentWindow.h"
+
 #include <cmath>
 #include <tuple>
 #include <utility>
@@ -189,7 +191,7 @@ ClapEditorHost::~ClapEditorHost() = default;
 
 bool ClapEditorHost::setParent (void* nativeWindow)
 {
-    if (window == nullptr || nativeWindow == nullptr)
+    if (window == nullptr || nativeWindow == nullptr || ! parentWindowExists (nativeWindow))
         return false;
 
     if (window->isOnDesktop())

@@ -22,6 +22,13 @@ Window makeHostWindow (Display* display)
 }
 std::string storedSettings() { return SettingsFile::forCurrentUser().getFile().loadFileAsString().toStdString(); }
 
+int xErrors = 0;
+int countXError (Display*, XErrorEvent*)
+{
+    ++xErrors;
+    return 0;
+}
+
 // A host with an X11 window of its own for the editor, and its plug-in.
 class ClapGui : public ::testing::Test
 {
@@ -299,5 +306,40 @@ TEST_F (ClapGui, TakesEveryAdjustedSizeAtEveryHostScale)
         }
     }
 
+    gui->destroy (plugin.get());
+}
+
+TEST_F (ClapGui, RefusesAParentWindowThatDoesNotExist)
+{
+    const auto gone = makeHostWindow (display);
+    XDestroyWindow (display, gone);
+    XSync (display, False);
+
+    // As a host's own handler: with Xlib's default one, any error would end
+    // the host.
+    const auto previousHandler = XSetErrorHandler (countXError);
+    xErrors = 0;
+    auto missing = window;
+
+    // A window that is gone, and a number that never named one.
+    for (const auto id : { gone, (Window) 0x7ffffff0 })
+    {
+        ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
+        missing.x11 = id;
+        EXPECT_FALSE (gui->set_parent (plugin.get(), &missing));
+        gui->show (plugin.get());
+        plugin.pumpMessages (100);
+        gui->destroy (plugin.get());
+        plugin.pumpMessages (30);
+    }
+
+    EXPECT_EQ (xErrors, 0) << "X errors reached the host's error handler";
+    EXPECT_EQ (XSetErrorHandler (previousHandler), &countXError) << "the host's error handler was not put back";
+
+    // A window that exists is still taken.
+    ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
+    EXPECT_TRUE (gui->set_parent (plugin.get(), &window));
+    plugin.pumpMessages (50);
+    EXPECT_TRUE (onlyChildOf (display, parent).found);
     gui->destroy (plugin.get());
 }
