@@ -39,7 +39,7 @@ bool parentWindowExists (void* nativeWindow)
     const auto window = (::Window) reinterpret_cast<uintptr_t> (nativeWindow);
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
 
-    if (window == 0 || display == nullptr || activeTrap != nullptr)
+    if (window == 0 || display == nullptr)
         return false;
 
     auto* xlib = juce::X11Symbols::getInstance();

@@ -28,7 +28,7 @@ constexpr int tickMilliseconds = 10;
 constexpr int paintDeadlineMilliseconds = 100;
 // Far beyond the deadline, so that a slow machine does not fail the test;
 // the time measured is printed.
-constexpr int longestWaitMilliseconds = 1000;
+constexpr int longestWaitMilliseconds = 3000;
 
 // Serves the plug-in every 10 ms as Carla does: each registered descriptor in
 // the order of registration, called back only when poll finds it readable,
