@@ -10,7 +10,7 @@ add_executable(PorvendaFormatTests
     tests/formats/ClapGuiTests.cpp
     tests/formats/ClapEditorChangesTests.cpp
     tests/formats/ClapEditorPaintTests.cpp
-    tests/formats/ClapMessageLoopTests.cpp
+    tests/formats/ClapBuiltInEditorTests.cpp
     tests/formats/Vst3ModuleTests.cpp
     tests/formats/Vst3ModuleViewTests.cpp
     # The CLAP client once more, built into the test so that it can play the editor.

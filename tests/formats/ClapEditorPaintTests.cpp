@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include "ClapTestHost.h"
@@ -84,25 +83,6 @@ private:
     std::map<clap_id, Clock::time_point> nextTimerCall;
 };
 
-// Pixels of the editor's window that still show the host's background.
-long unpaintedPixels (Display* display, const ChildWindow& child)
-{
-    auto* image = XGetImage (display, child.window, 0, 0, (unsigned) child.width, (unsigned) child.height, AllPlanes, ZPixmap);
-
-    if (image == nullptr)
-        return -1;
-
-    long count = 0;
-
-    for (int y = 0; y < child.height; ++y)
-        for (int x = 0; x < child.width; ++x)
-            if ((XGetPixel (image, x, y) & 0xffffff) == hostBackground)
-                ++count;
-
-    XDestroyImage (image);
-    return count;
-}
-
 struct PaintMeasurement
 {
     long unpaintedAtDeadline = -1; // at the first round past the deadline
@@ -124,10 +104,7 @@ protected:
         gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
         ASSERT_NE (gui, nullptr);
 
-        parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1000, 1000, 0, 0, hostBackground);
-        XMapWindow (display, parent);
-        XSync (display, False);
-
+        parent = makeHostWindow (display, 1000, hostBackground);
         clap_window_t window {};
         window.api = CLAP_WINDOW_API_X11;
         window.x11 = parent;
@@ -165,7 +142,7 @@ protected:
 
             EXPECT_TRUE (gui->get_size (plugin.get(), &result.width, &result.height));
             const auto child = onlyChildOf (display, parent);
-            const auto unpainted = child.found ? unpaintedPixels (display, child) : -1;
+            const auto unpainted = child.found ? pixelsOfColour (display, child, hostBackground) : -1;
             const auto atSize = child.found && (uint32_t) child.width == result.width && (uint32_t) child.height == result.height;
 
             if (result.unpaintedAtDeadline < 0 && elapsed >= paintDeadlineMilliseconds)

@@ -13,13 +13,8 @@
 
 namespace
 {
-Window makeHostWindow (Display* display)
-{
-    const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1200, 1200, 0, 0, 0);
-    XMapWindow (display, window);
-    XSync (display, False);
-    return window;
-}
+constexpr unsigned int hostWindowSide = 1200;
+
 std::string storedSettings() { return SettingsFile::forCurrentUser().getFile().loadFileAsString().toStdString(); }
 
 int xErrors = 0;
@@ -39,7 +34,7 @@ protected:
             GTEST_SKIP() << "no X display";
 
         ASSERT_NE (gui, nullptr);
-        parent = makeHostWindow (display);
+        parent = makeHostWindow (display, hostWindowSide, 0);
         window.api = CLAP_WINDOW_API_X11;
         window.x11 = parent;
     }
@@ -130,7 +125,7 @@ TEST_F (ClapGui, EmbedsTheEditorInTheHostsX11Window)
 
     // A host that destroys its window before the editor.
     ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
-    const auto doomed = makeHostWindow (display);
+    const auto doomed = makeHostWindow (display, hostWindowSide, 0);
     window.x11 = doomed;
     ASSERT_TRUE (gui->set_parent (plugin.get(), &window));
     plugin.pumpMessages (100);
@@ -311,7 +306,7 @@ TEST_F (ClapGui, TakesEveryAdjustedSizeAtEveryHostScale)
 
 TEST_F (ClapGui, RefusesAParentWindowThatDoesNotExist)
 {
-    const auto gone = makeHostWindow (display);
+    const auto gone = makeHostWindow (display, hostWindowSide, 0);
     XDestroyWindow (display, gone);
     XSync (display, False);
 

@@ -1,6 +1,16 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// A host's own top-level window, mapped, with the given size and background.
+inline Window makeHostWindow (Display* display, unsigned int side, unsigned long background)
+{
+    const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, side, side, 0, 0, background);
+    XMapWindow (display, window);
+    XSync (display, False);
+    return window;
+}
 
 // The one window that a plug-in placed into a host's X11 window, as the X
 // server sees it.
@@ -30,4 +40,24 @@ inline ChildWindow onlyChildOf (Display* display, Window parent)
         XFree (children);
 
     return result;
+}
+
+// How many pixels of the window show the given 24-bit colour; -1 when its
+// image cannot be read.
+inline long pixelsOfColour (Display* display, const ChildWindow& child, unsigned long rgb)
+{
+    auto* image = XGetImage (display, child.window, 0, 0, (unsigned) child.width, (unsigned) child.height, AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return -1;
+
+    long count = 0;
+
+    for (int y = 0; y < child.height; ++y)
+        for (int x = 0; x < child.width; ++x)
+            if ((XGetPixel (image, x, y) & 0xffffff) == rgb)
+                ++count;
+
+    XDestroyImage (image);
+    return count;
 }
