@@ -1,5 +1,5 @@
-// The CLAP editor, served as a host that watches the plug-in's descriptors
-// serves it, must be painted whole soon after it grows.
+// The CLAP module's editor in a host that serves the plug-in's descriptors
+// itself: painted whole soon after it grows, whichever way it grows.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -12,7 +12,6 @@
 #include <poll.h>
 
 #include <chrono>
-#include <functional>
 #include <iostream>
 #include <map>
 #include <string>
@@ -122,7 +121,9 @@ protected:
         if (display == nullptr)
             return;
 
-        gui->destroy (plugin.get());
+        if (gui != nullptr)
+            gui->destroy (plugin.get());
+
         loop.run (30);
         XDestroyWindow (display, parent);
         XCloseDisplay (display);
