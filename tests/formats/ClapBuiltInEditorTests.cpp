@@ -61,7 +61,7 @@ protected:
         ASSERT_NE (display, nullptr);
         editorWindow = onlyChildOf (hostDisplay, parent);
         ASSERT_TRUE (editorWindow.found);
-        ASSERT_EQ (pixelsOfColour (hostDisplay, editorWindow, hostBackground), 0);
+        ASSERT_EQ (pixelsOfColour (hostDisplay, editorWindow.window, editorWindow.width, editorWindow.height, hostBackground), 0);
     }
 
     void TearDown() override
@@ -92,7 +92,8 @@ protected:
 
         peer->performAnyPendingRepaintsNow();
         XSync (display, False); // reads events into Xlib's queue, handles none
-        return pixelsOfColour (hostDisplay, onlyChildOf (hostDisplay, parent), hostBackground);
+        const auto child = onlyChildOf (hostDisplay, parent);
+        return pixelsOfColour (hostDisplay, child.window, child.width, child.height, hostBackground);
     }
 
     Display* hostDisplay = XOpenDisplay (nullptr);

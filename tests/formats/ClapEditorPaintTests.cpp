@@ -129,8 +129,9 @@ protected:
         XCloseDisplay (display);
     }
 
-    // Serves the plug-in until its window, at the size it reports, shows no
-    // host background, or until the longest wait is over.
+    // Serves the plug-in until the area of the host's window that the
+    // editor reports as its size shows none of the host's background and the
+    // editor's window has that size, or until the longest wait is over.
     PaintMeasurement measurePaint()
     {
         PaintMeasurement result;
@@ -142,8 +143,8 @@ protected:
             const auto elapsed = (int) std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - start).count();
 
             EXPECT_TRUE (gui->get_size (plugin.get(), &result.width, &result.height));
+            const auto unpainted = pixelsOfColour (display, parent, (int) result.width, (int) result.height, hostBackground);
             const auto child = onlyChildOf (display, parent);
-            const auto unpainted = child.found ? pixelsOfColour (display, child, hostBackground) : -1;
             const auto atSize = child.found && (uint32_t) child.width == result.width && (uint32_t) child.height == result.height;
 
             if (result.unpaintedAtDeadline < 0 && elapsed >= paintDeadlineMilliseconds)

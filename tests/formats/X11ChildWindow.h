@@ -42,19 +42,19 @@ inline ChildWindow onlyChildOf (Display* display, Window parent)
     return result;
 }
 
-// How many pixels of the window show the given 24-bit colour; -1 when its
-// image cannot be read.
-inline long pixelsOfColour (Display* display, const ChildWindow& child, unsigned long rgb)
+// How many pixels of the window's area from its top left corner show the
+// given 24-bit colour; -1 when its image cannot be read.
+inline long pixelsOfColour (Display* display, Window window, int width, int height, unsigned long rgb)
 {
-    auto* image = XGetImage (display, child.window, 0, 0, (unsigned) child.width, (unsigned) child.height, AllPlanes, ZPixmap);
+    auto* image = XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
 
     if (image == nullptr)
         return -1;
 
     long count = 0;
 
-    for (int y = 0; y < child.height; ++y)
-        for (int x = 0; x < child.width; ++x)
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
             if ((XGetPixel (image, x, y) & 0xffffff) == rgb)
                 ++count;
 
