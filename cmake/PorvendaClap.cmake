@@ -6,11 +6,12 @@ find_path(PORVENDA_CLAP_INCLUDE_DIR clap/entry.h
     NO_CMAKE_FIND_ROOT_PATH
     REQUIRED)
 
-# How JUCE's messages reach the editor differs between the systems.
+# How JUCE's messages reach the editor, and the host's windows, differ between
+# the systems.
 if(WIN32)
-    set(PORVENDA_CLAP_MESSAGE_LOOP formats/ClapMessageLoopWindows.cpp)
+    set(PORVENDA_CLAP_PLATFORM_SOURCES formats/ClapMessageLoopWindows.cpp formats/ClapParentWindowWindows.cpp)
 else()
-    set(PORVENDA_CLAP_MESSAGE_LOOP formats/ClapMessageLoopLinux.cpp)
+    set(PORVENDA_CLAP_PLATFORM_SOURCES formats/ClapMessageLoopLinux.cpp formats/ClapParentWindowLinux.cpp)
 endif()
 
 # The client without its entry point: the format tests and the fuzzers build
@@ -19,7 +20,7 @@ set(PORVENDA_CLAP_CLIENT_SOURCES
     formats/ClapPlugin.cpp
     formats/ClapAudioPorts.cpp
     formats/ClapParameters.cpp
-    ${PORVENDA_CLAP_MESSAGE_LOOP}
+    ${PORVENDA_CLAP_PLATFORM_SOURCES}
     formats/ClapEditorHost.cpp)
 
 add_library(Porvenda_CLAP MODULE formats/ClapEntry.cpp ${PORVENDA_CLAP_CLIENT_SOURCES})

@@ -9,6 +9,8 @@ add_executable(PorvendaFormatTests
     tests/formats/ClapModuleTests.cpp
     tests/formats/ClapGuiTests.cpp
     tests/formats/ClapEditorChangesTests.cpp
+    tests/formats/ClapEditorPaintTests.cpp
+    tests/formats/ClapBuiltInEditorTests.cpp
     tests/formats/Vst3ModuleTests.cpp
     tests/formats/Vst3ModuleViewTests.cpp
     tests/formats/Vst3ProcessContractTests.cpp
@@ -23,7 +25,7 @@ target_include_directories(PorvendaFormatTests SYSTEM PRIVATE "${PORVENDA_CLAP_I
 target_compile_definitions(PorvendaFormatTests PRIVATE
     PORVENDA_CLAP_PATH="$<TARGET_FILE:Porvenda_CLAP>"
     PORVENDA_VST3_PATH="$<TARGET_FILE:Porvenda_VST3>")
-target_link_libraries(PorvendaFormatTests PRIVATE GTest::gtest X11::X11 ${CMAKE_DL_LIBS})
+target_link_libraries(PorvendaFormatTests PRIVATE GTest::gtest X11::X11 X11::Xtst ${CMAKE_DL_LIBS})
 add_dependencies(PorvendaFormatTests Porvenda_CLAP Porvenda_VST3)
 # Some open windows on the shared X display: never run them side by side.
 gtest_discover_tests(PorvendaFormatTests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120

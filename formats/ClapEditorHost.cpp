@@ -1,6 +1,10 @@
 #include "ClapEditorHost.h"
 
+#include "ClapParentWindow.h"
+
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -52,7 +56,26 @@ public:
         return 1.0;
     }
 
-    double editorScale() const noexcept { return appliedScale; }
+    // The physical pixels of the window's side for an editor side.
+    uint32_t pixelsFor (int editorSide) const
+    {
+        return toPixels (windowSideFor (editorSide, appliedScale), platformScale());
+    }
+
+    // The editor's bounds for a window of at most the given physical pixels,
+    // within the editor's own limits. With a fixed aspect ratio, either the
+    // constrainer picks the side that the other follows, as for a corner
+    // drag, or the height follows the width.
+    juce::Rectangle<int> editorBoundsWithin (uint32_t width, uint32_t height, bool heightFollowsWidth) const
+    {
+        auto bounds = juce::Rectangle<int> (editorSideWithin (width), editorSideWithin (height));
+
+        if (auto* constrainer = editor->getConstrainer())
+            constrainer->checkBounds (bounds, editor->getBounds().withZeroOrigin(), {}, false, false,
+                                      ! heightFollowsWidth, true);
+
+        return bounds;
+    }
 
     void applyHostScale (double hostScale)
     {
@@ -63,6 +86,12 @@ public:
     void setEditorSizeFromHost (int width, int height)
     {
         const juce::ScopedValueSetter<bool> fromHost (resizingFromHost, true);
+
+        // The window first: a component repaints itself as it takes its new
+        // bounds, and the framework clips that to its window's bounds of the
+        // moment, so an editor grown inside a window not yet grown would be
+        // left unpainted beyond its old size.
+        setSize (windowSideFor (width, appliedScale), windowSideFor (height, appliedScale));
         editor->setSize (width, height);
         followEditor();
     }
@@ -75,13 +104,17 @@ public:
 
     void updateEditorScale()
     {
-        const auto wanted = juce::jlimit (0.25, 8.0, hostScaleFactor / platformScale());
+        // The editor's transform holds the scale in single precision.
+        const auto wanted = (double) (float) juce::jlimit (0.25, 8.0, hostScaleFactor / platformScale());
 
         if (std::abs (wanted - appliedScale) < 1.0e-9)
             return;
 
         appliedScale = wanted;
         const juce::ScopedValueSetter<bool> fromHost (resizingFromHost, true);
+
+        // The window first, as for a size from the host.
+        setSize (windowSideFor (editor->getWidth(), appliedScale), windowSideFor (editor->getHeight(), appliedScale));
         editor->setScaleFactor ((float) appliedScale);
         followEditor();
     }
@@ -110,8 +143,31 @@ private:
     void followEditor()
     {
         editor->setTopLeftPosition (0, 0);
-        const auto area = editor->getBoundsInParent();
-        setSize (juce::jmax (1, area.getRight()), juce::jmax (1, area.getBottom()));
+        setSize (windowSideFor (editor->getWidth(), appliedScale), windowSideFor (editor->getHeight(), appliedScale));
+    }
+
+    // The window's side for an editor side: the editor's extent at its scale
+    // in whole pixels, rounded up. A float error of up to a thousandth of a
+    // pixel is not rounded up: that sliver of the editor cannot be seen, and
+    // the window would come out a pixel larger than the scale gives.
+    static int windowSideFor (int editorSide, double scale)
+    {
+        return juce::jmax (1, (int) std::ceil (editorSide * scale - 1.0e-3));
+    }
+
+    // The largest editor side whose window side takes at most the given
+    // physical pixels. At a scale below 1 several editor sides share one
+    // window side; taking the largest makes the answer for the pixels of an
+    // editor side that was itself an answer the same side again.
+    int editorSideWithin (uint32_t pixels) const
+    {
+        const auto pixelsPerEditorPixel = appliedScale * platformScale();
+        auto side = (int) juce::jmin (1.0e6, pixels / pixelsPerEditorPixel) + 2;
+
+        while (side > 1 && pixelsFor (side) > pixels)
+            --side;
+
+        return side;
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -135,7 +191,7 @@ ClapEditorHost::~ClapEditorHost() = default;
 
 bool ClapEditorHost::setParent (void* nativeWindow)
 {
-    if (window == nullptr || nativeWindow == nullptr)
+    if (window == nullptr || nativeWindow == nullptr || ! parentWindowExists (nativeWindow))
         return false;
 
     if (window->isOnDesktop())
@@ -204,20 +260,53 @@ bool ClapEditorHost::adjustSize (uint32_t& width, uint32_t& height) const
     if (! canResize())
         return false;
 
-    const auto scale = window->platformScale() * window->editorScale();
-    auto bounds = juce::Rectangle<int> (juce::roundToInt (width / scale), juce::roundToInt (height / scale));
+    adjustedEditorBounds (width, height);
+    return true;
+}
 
-    auto& editor = window->getEditor();
+juce::Rectangle<int> ClapEditorHost::adjustedEditorBounds (uint32_t& width, uint32_t& height) const
+{
+    const auto pixelsOf = [this] (juce::Rectangle<int> bounds) {
+        return std::make_pair (window->pixelsFor (bounds.getWidth()), window->pixelsFor (bounds.getHeight()));
+    };
 
-    if (auto* constrainer = editor.getConstrainer())
+    // The editor's own size, and any other size that it takes as it is,
+    // come back unchanged.
+    if (isCurrentSize (width, height))
+        return window->getEditor().getBounds().withZeroOrigin();
+
+    auto bounds = window->editorBoundsWithin (width, height, true);
+
+    if (pixelsOf (bounds) == std::make_pair (width, height))
+        return bounds;
+
+    // The limits and the aspect ratio hold in editor pixels, while the host
+    // counts window pixels at its scale. The constrainer picks the side to
+    // follow; then, with that side kept, the height follows the width until
+    // the editor's bounds give back the pixels they were made from (at once
+    // at scales from 1; below 1, where several editor sides share one window
+    // side, within a round or two).
+    bounds = window->editorBoundsWithin (width, height, false);
+
+    for (int round = 0; round < 4; ++round)
     {
-        const auto current = editor.getBounds();
-        constrainer->checkBounds (bounds, current.withZeroOrigin(), {}, false, false, true, true);
+        std::tie (width, height) = pixelsOf (bounds);
+        const auto next = window->editorBoundsWithin (width, height, true);
+
+        if (next == bounds)
+            break;
+
+        bounds = next;
     }
 
-    width = toPixels (bounds.getWidth(), scale);
-    height = toPixels (bounds.getHeight(), scale);
-    return true;
+    std::tie (width, height) = pixelsOf (bounds);
+    return bounds;
+}
+
+bool ClapEditorHost::isCurrentSize (uint32_t width, uint32_t height) const
+{
+    uint32_t currentWidth = 0, currentHeight = 0;
+    return getSize (currentWidth, currentHeight) && currentWidth == width && currentHeight == height;
 }
 
 bool ClapEditorHost::setSize (uint32_t width, uint32_t height)
@@ -225,13 +314,15 @@ bool ClapEditorHost::setSize (uint32_t width, uint32_t height)
     if (window == nullptr)
         return false;
 
+    // The size the editor reports is one it takes as it is.
+    if (isCurrentSize (width, height))
+        return true;
+
     if (canResize())
     {
         auto adjustedWidth = width, adjustedHeight = height;
-        adjustSize (adjustedWidth, adjustedHeight);
-
-        const auto scale = window->platformScale() * window->editorScale();
-        window->setEditorSizeFromHost (juce::roundToInt (adjustedWidth / scale), juce::roundToInt (adjustedHeight / scale));
+        const auto bounds = adjustedEditorBounds (adjustedWidth, adjustedHeight);
+        window->setEditorSizeFromHost (bounds.getWidth(), bounds.getHeight());
     }
 
     uint32_t editorWidth = 0, editorHeight = 0;

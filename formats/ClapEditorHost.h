@@ -30,6 +30,13 @@ public:
     bool hide();
 
 private:
+    // Whether the editor's window has this size in physical pixels.
+    bool isCurrentSize (uint32_t width, uint32_t height) const;
+
+    // The editor's bounds for a host's size, which becomes the size in
+    // physical pixels that those bounds give.
+    juce::Rectangle<int> adjustedEditorBounds (uint32_t& width, uint32_t& height) const;
+
     class EditorWindow;
     std::unique_ptr<EditorWindow> window;
 

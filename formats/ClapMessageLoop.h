@@ -13,7 +13,8 @@
 //
 // On Linux nobody runs JUCE's message loop unless the plug-in asks: this asks
 // the host for a timer and, where the host offers it, to watch JUCE's file
-// descriptors, and dispatches JUCE's pending messages when either fires
+// descriptors, and dispatches JUCE's pending messages when either fires,
+// then any X events that Xlib has already read off the connection
 // (ClapMessageLoopLinux.cpp). On Windows JUCE posts its messages to a hidden
 // window of the message thread, which the host's own message pump serves:
 // there is nothing to do (ClapMessageLoopWindows.cpp).

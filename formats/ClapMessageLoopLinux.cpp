@@ -5,6 +5,10 @@
 #include <juce_events/juce_events.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+// The framework's X11 display and its Xlib functions.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -39,6 +43,37 @@ void dispatchPendingMessages()
     for (int i = 0; i < mostMessagesPerCall && juce::dispatchNextMessageOnSystemQueue (true); ++i)
     {
     }
+}
+
+// Xlib reads every event waiting on the X connection into its own queue
+// whenever it waits for a reply (the framework's window code asks the server
+// for properties while it handles a resize, for one). The connection's
+// descriptor then no longer polls readable, so a loop that serves the
+// descriptor only when poll says so would leave those events (the Expose
+// after a resize among them) waiting until some other event arrives. Run the
+// framework's handler for the connection whenever Xlib holds events: it
+// dispatches until none is left.
+void dispatchEventsQueuedByXlib()
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+    if (display == nullptr)
+        return;
+
+    auto* xlib = juce::X11Symbols::getInstance();
+    int queued = 0;
+
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        queued = xlib->xEventsQueued (display, QueuedAlready);
+    }
+
+    if (queued > 0)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (xlib->xConnectionNumber (display));
 }
 } // namespace
 
@@ -130,6 +165,7 @@ bool ClapMessageLoop::ownsTimer (clap_id timerId) const noexcept
 void ClapMessageLoop::onTimer()
 {
     dispatchPendingMessages();
+    dispatchEventsQueuedByXlib();
 }
 
 void ClapMessageLoop::onFd (int fd)
@@ -138,4 +174,5 @@ void ClapMessageLoop::onFd (int fd)
         return;
 
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+    dispatchEventsQueuedByXlib();
 }

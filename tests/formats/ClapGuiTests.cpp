@@ -13,27 +13,59 @@
 
 namespace
 {
-Window makeHostWindow (Display* display)
-{
-    const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1200, 1200, 0, 0, 0);
-    XMapWindow (display, window);
-    XSync (display, False);
-    return window;
-}
+constexpr unsigned int hostWindowSide = 1200;
+
 std::string storedSettings() { return SettingsFile::forCurrentUser().getFile().loadFileAsString().toStdString(); }
+
+int xErrors = 0;
+int countXError (Display*, XErrorEvent*)
+{
+    ++xErrors;
+    return 0;
+}
+
+// A host with an X11 window of its own for the editor, and its plug-in.
+class ClapGui : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (display == nullptr)
+            GTEST_SKIP() << "no X display";
+
+        ASSERT_NE (gui, nullptr);
+        parent = makeHostWindow (display, hostWindowSide, 0);
+        window.api = CLAP_WINDOW_API_X11;
+        window.x11 = parent;
+    }
+
+    void TearDown() override
+    {
+        if (display == nullptr)
+            return;
+
+        XDestroyWindow (display, parent);
+        XCloseDisplay (display);
+    }
+
+    std::pair<uint32_t, uint32_t> editorSize() const
+    {
+        std::pair<uint32_t, uint32_t> size;
+        EXPECT_TRUE (gui->get_size (plugin.get(), &size.first, &size.second));
+        return size;
+    }
+
+    Display* display = XOpenDisplay (nullptr);
+    ClapTestHost host;
+    ClapInstance plugin { host };
+    const clap_plugin_gui_t* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    Window parent = 0;
+    clap_window_t window {};
+};
 } // namespace
 
-TEST (ClapGui, EmbedsTheEditorInTheHostsX11Window)
+TEST_F (ClapGui, EmbedsTheEditorInTheHostsX11Window)
 {
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        GTEST_SKIP() << "no X display";
-
-    ClapTestHost host;
-    ClapInstance plugin (host);
-    const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
-    ASSERT_NE (gui, nullptr);
-
     EXPECT_TRUE (gui->is_api_supported (plugin.get(), CLAP_WINDOW_API_X11, false));
     EXPECT_FALSE (gui->is_api_supported (plugin.get(), CLAP_WINDOW_API_X11, true));
     EXPECT_FALSE (gui->is_api_supported (plugin.get(), CLAP_WINDOW_API_WIN32, false));
@@ -55,10 +87,6 @@ TEST (ClapGui, EmbedsTheEditorInTheHostsX11Window)
     EXPECT_GT (width, 0u);
     EXPECT_GT (height, 0u);
 
-    const auto parent = makeHostWindow (display);
-    clap_window_t window {};
-    window.api = CLAP_WINDOW_API_X11;
-    window.x11 = parent;
     clap_window_t wrongApi = window;
     wrongApi.api = CLAP_WINDOW_API_WIN32;
     EXPECT_FALSE (gui->set_parent (plugin.get(), &wrongApi));
@@ -97,7 +125,7 @@ TEST (ClapGui, EmbedsTheEditorInTheHostsX11Window)
 
     // A host that destroys its window before the editor.
     ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
-    const auto doomed = makeHostWindow (display);
+    const auto doomed = makeHostWindow (display, hostWindowSide, 0);
     window.x11 = doomed;
     ASSERT_TRUE (gui->set_parent (plugin.get(), &window));
     plugin.pumpMessages (100);
@@ -106,27 +134,10 @@ TEST (ClapGui, EmbedsTheEditorInTheHostsX11Window)
     plugin.pumpMessages (50);
     gui->destroy (plugin.get());
     plugin.pumpMessages (50);
-
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
 }
 
-TEST (ClapGui, TheHostsWindowAndTheEditorEndAtTheSameSize)
+TEST_F (ClapGui, TheHostsWindowAndTheEditorEndAtTheSameSize)
 {
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        GTEST_SKIP() << "no X display";
-
-    ClapTestHost host;
-    ClapInstance plugin (host);
-    const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
-    ASSERT_NE (gui, nullptr);
-
-    const auto parent = makeHostWindow (display);
-    clap_window_t window {};
-    window.api = CLAP_WINDOW_API_X11;
-    window.x11 = parent;
-
     const auto expectEditorAt = [&] (uint32_t width, uint32_t height) {
         uint32_t editorWidth = 0, editorHeight = 0;
         ASSERT_TRUE (gui->get_size (plugin.get(), &editorWidth, &editorHeight));
@@ -211,9 +222,121 @@ TEST (ClapGui, TheHostsWindowAndTheEditorEndAtTheSameSize)
         EXPECT_EQ (std::make_pair (editorWidth, editorHeight), std::make_pair (5120u, 7680u));
     }
     gui->destroy (plugin.get());
+}
 
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
+TEST_F (ClapGui, TakesTheSizeItReportsAtEveryHostScale)
+{
+    for (const auto ratio : { 2.0, 2.5, 3.14, 4.37 })
+    {
+        for (int step = 0; step <= 45; ++step)
+        {
+            const auto scale = 0.75 + 0.05 * step;
+            SCOPED_TRACE ("stored ratio " + std::to_string (ratio) + ", host scale " + std::to_string (scale));
+
+            // As a host opens the editor.
+            SettingsFile::forCurrentUser().write (ratio);
+            ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
+            ASSERT_TRUE (gui->set_scale (plugin.get(), scale));
+            const auto reported = editorSize();
+            ASSERT_TRUE (gui->set_parent (plugin.get(), &window));
+            host.resizeRequests.clear();
+
+            EXPECT_TRUE (gui->set_size (plugin.get(), reported.first, reported.second));
+            plugin.pumpMessages (10);
+            EXPECT_EQ (editorSize(), reported);
+            EXPECT_TRUE (host.resizeRequests.empty()) << "asked for " << host.resizeRequests.front().first << " by "
+                                                      << host.resizeRequests.front().second;
+
+            // A size the host adjusted is one the editor takes too.
+            auto adjusted = std::make_pair (reported.first + 37, reported.second + 61);
+            ASSERT_TRUE (gui->adjust_size (plugin.get(), &adjusted.first, &adjusted.second));
+            auto again = adjusted;
+            ASSERT_TRUE (gui->adjust_size (plugin.get(), &again.first, &again.second));
+            EXPECT_EQ (again, adjusted) << "an adjusted size is adjusted again";
+            EXPECT_TRUE (gui->set_size (plugin.get(), adjusted.first, adjusted.second));
+            plugin.pumpMessages (10);
+            EXPECT_EQ (editorSize(), adjusted);
+            const auto child = onlyChildOf (display, parent);
+            EXPECT_EQ (std::make_pair ((uint32_t) child.width, (uint32_t) child.height), adjusted);
+            EXPECT_TRUE (host.resizeRequests.empty());
+
+            gui->destroy (plugin.get());
+        }
+    }
+}
+
+TEST_F (ClapGui, TakesEveryAdjustedSizeAtEveryHostScale)
+{
+    ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE (gui->set_parent (plugin.get(), &window));
+
+    // Scales below 1, where several editor sizes share one window size, too.
+    for (int step = 0; step <= 90; ++step)
+    {
+        const auto scale = 0.25 + 0.05 * step;
+        ASSERT_TRUE (gui->set_scale (plugin.get(), scale));
+
+        // Widths from too small to too large, heights on and off the aspect ratio.
+        for (uint32_t width = 150; width < 3000; width += 47)
+        {
+            for (const int heightOff : { -3, 0, 1, 2, 5, 100 })
+            {
+                auto adjusted = std::make_pair (width, (uint32_t) ((int) (width * 3 / 2) + heightOff));
+                ASSERT_TRUE (gui->adjust_size (plugin.get(), &adjusted.first, &adjusted.second));
+                auto again = adjusted;
+                ASSERT_TRUE (gui->adjust_size (plugin.get(), &again.first, &again.second));
+                host.resizeRequests.clear();
+                const auto taken = gui->set_size (plugin.get(), adjusted.first, adjusted.second);
+                const auto size = editorSize();
+
+                if (again != adjusted || ! taken || size != adjusted || ! host.resizeRequests.empty())
+                {
+                    ADD_FAILURE() << "host scale " << scale << ", asked " << width << " by " << width * 3 / 2 + heightOff
+                                  << ": adjusted to " << adjusted.first << " by " << adjusted.second << ", again to "
+                                  << again.first << " by " << again.second << (taken ? ", taken" : ", refused")
+                                  << ", editor at " << size.first << " by " << size.second;
+                    return;
+                }
+            }
+        }
+    }
+
+    gui->destroy (plugin.get());
+}
+
+TEST_F (ClapGui, RefusesAParentWindowThatDoesNotExist)
+{
+    const auto gone = makeHostWindow (display, hostWindowSide, 0);
+    XDestroyWindow (display, gone);
+    XSync (display, False);
+
+    // As a host's own handler: with Xlib's default one, any error would end
+    // the host.
+    const auto previousHandler = XSetErrorHandler (countXError);
+    xErrors = 0;
+    auto missing = window;
+
+    // A window that is gone, and a number that never named one.
+    for (const auto id : { gone, (Window) 0x7ffffff0 })
+    {
+        ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
+        missing.x11 = id;
+        EXPECT_FALSE (gui->set_parent (plugin.get(), &missing));
+        gui->show (plugin.get());
+        plugin.pumpMessages (100);
+        gui->destroy (plugin.get());
+        plugin.pumpMessages (30);
+    }
+
+    EXPECT_EQ (xErrors, 0) << "X errors reached the host's error handler";
+    EXPECT_EQ (XSetErrorHandler (previousHandler), &countXError) << "the host's error handler was not put back";
+
+    // A window that exists is still taken.
+    ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
+    EXPECT_TRUE (gui->set_parent (plugin.get(), &window));
+    plugin.pumpMessages (50);
+    EXPECT_TRUE (onlyChildOf (display, parent).found);
+    gui->destroy (plugin.get());
 }
 
 // Host sizes beyond the editor's largest, at host scales whose rounding once

@@ -58,9 +58,10 @@ const void* ClapTestHost::getExtension (const clap_host_t*, const char* id)
     };
 
     static const clap_host_timer_support_t timerSupport {
-        [] (const clap_host_t* h, uint32_t, clap_id* timer) {
+        [] (const clap_host_t* h, uint32_t period, clap_id* timer) {
             *timer = from (h).nextTimer++;
             from (h).timers.push_back (*timer);
+            from (h).timerPeriods[*timer] = period;
             return true;
         },
         [] (const clap_host_t* h, clap_id timer) {
@@ -71,6 +72,7 @@ const void* ClapTestHost::getExtension (const clap_host_t*, const char* id)
                 return false;
 
             timers.erase (found);
+            from (h).timerPeriods.erase (timer);
             return true;
         }
     };

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ public:
     int rescans = 0;
     uint32_t lastRescanFlags = 0;
     std::vector<clap_id> timers;
+    std::map<clap_id, uint32_t> timerPeriods; // milliseconds
     std::vector<int> fds;
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
 

@@ -230,6 +230,37 @@ TEST (WindowsClapEditor, OpensInTheHostsWin32Window)
     pumpMessages (50);
 }
 
+TEST (WindowsClapEditor, RefusesAParentWindowThatDoesNotExist)
+{
+    ClapTestHost host;
+    ClapInstance plugin (host);
+    const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+
+    HWND gone = nullptr;
+    {
+        HostWindow doomed;
+        gone = doomed.handle;
+    }
+
+    clap_window_t window {};
+    window.api = CLAP_WINDOW_API_WIN32;
+    window.win32 = gone;
+    ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_WIN32, false));
+    EXPECT_FALSE (gui->set_parent (plugin.get(), &window));
+    pumpMessages (50);
+    gui->destroy (plugin.get());
+
+    // A window that exists is still taken.
+    HostWindow parent;
+    window.win32 = parent.handle;
+    ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_WIN32, false));
+    EXPECT_TRUE (gui->set_parent (plugin.get(), &window));
+    pumpMessages (50);
+    EXPECT_NE (parent.editorWindow(), nullptr);
+    gui->destroy (plugin.get());
+}
+
 TEST (WindowsVst3Editor, AttachesToAnHwnd)
 {
     using namespace Steinberg;
