@@ -28,6 +28,11 @@ porvenda_use_shared_code(Porvenda_CLAP)
 target_include_directories(Porvenda_CLAP SYSTEM PRIVATE "${PORVENDA_CLAP_INCLUDE_DIR}")
 target_link_libraries(Porvenda_CLAP PRIVATE juce::juce_recommended_warning_flags)
 porvenda_precompile_headers(Porvenda_CLAP)
+# These reach the framework's X display, which its headers declare only when
+# asked before they are read: they cannot start from the precompiled header.
+set_source_files_properties(
+    formats/ClapMessageLoopLinux.cpp formats/ClapParentWindowLinux.cpp tests/formats/ClapBuiltInEditorTests.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 
 # One shared object named Porvenda.clap that shows hosts nothing but clap_entry.
 set_target_properties(Porvenda_CLAP PROPERTIES

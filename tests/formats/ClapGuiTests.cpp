@@ -341,22 +341,8 @@ TEST_F (ClapGui, RefusesAParentWindowThatDoesNotExist)
 
 // Host sizes beyond the editor's largest, at host scales whose rounding once
 // let the editor past it: no ratio above 6 is stored by a host's resize.
-TEST (ClapGui, HostSizesNeverStoreARatioAboveSix)
+TEST_F (ClapGui, HostSizesNeverStoreARatioAboveSix)
 {
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        GTEST_SKIP() << "no X display";
-
-    ClapTestHost host;
-    ClapInstance plugin (host);
-    const auto* gui = plugin.extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
-    ASSERT_NE (gui, nullptr);
-
-    const auto parent = makeHostWindow (display);
-    clap_window_t window {};
-    window.api = CLAP_WINDOW_API_X11;
-    window.x11 = parent;
-
     for (const auto scale : { 0.26, 0.3, 0.7, 1.0, 1.3, 2.0 })
     {
         for (const auto& [width, height] : { std::make_pair (3000u, 1000u), std::make_pair (7680u, 4320u),
@@ -383,7 +369,4 @@ TEST (ClapGui, HostSizesNeverStoreARatioAboveSix)
             }
         }
     }
-
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
 }
