@@ -11,6 +11,7 @@ add_executable(PorvendaFormatTests
     tests/formats/ClapEditorChangesTests.cpp
     tests/formats/Vst3ModuleTests.cpp
     tests/formats/Vst3ModuleViewTests.cpp
+    tests/formats/Vst3StateTests.cpp
     # The CLAP client once more, built into the test so that it can play the editor.
     ${PORVENDA_CLAP_CLIENT_SOURCES})
 porvenda_use_shared_code(PorvendaFormatTests)

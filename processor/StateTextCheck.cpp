@@ -96,7 +96,8 @@ size_t savedLength (juce::juce_wchar c) noexcept
 }
 
 /*  One attribute value as the walk reads it, character by character: what
-    the parser copies while building it, what a save writes for it and, for
+    the parser copies while building it, what a save writes for it and what
+    the parser copies when it reads that back, and, for
     a value that a value tree reads as binary data ("base64:" names, a
     length, a dot and the characters), whether that length is one the
     characters can fill. The value tree allocates the length at once.
@@ -108,7 +109,18 @@ public:
 
     void add (juce::juce_wchar c) noexcept
     {
-        savedBytes += savedLength (c);
+        const auto numSavedBytes = savedLength (c);
+        savedBytes += numSavedBytes;
+
+        // Read back, each escaped character is a reference and the characters
+        // between them a run: the parser copies the value so far for each.
+        const auto escaped = numSavedBytes > 1;
+
+        if (escaped || ! inSavedRun)
+            savedCopyBytes += decodedBytes;
+
+        inSavedRun = ! escaped;
+        decodedBytes += juce::CharPointer_UTF8::getBytesRequiredFor (c);
 
         if (! isBinaryName)
             return;
@@ -137,10 +149,12 @@ public:
         return ! afterDot || (lengthIsPlain && numLengthDigits <= 9 && length <= numDataCharacters * 6 / 8 + 1);
     }
 
-    size_t savedBytes = 0;
+    size_t savedBytes = 0, savedCopyBytes = 0;
 
 private:
     bool isBinaryName;
+    size_t decodedBytes = 0;
+    bool inSavedRun = false;
     size_t valueBytes = 0;
     bool afterDot = false, lengthIsPlain = true;
     int numLengthDigits = 0;
@@ -241,6 +255,7 @@ private:
     // declaration and the parameters' own children, then each element and
     // each attribute that the tree keeps (a value tree keeps no text).
     size_t savedBytes = 2048;
+    size_t savedCopyBytes = 0;
 
     bool addSaved (size_t numBytes) noexcept
     {
@@ -391,10 +406,15 @@ private:
             {
                 // A value is saved as a number, which can be longer than the one loaded;
                 // binary data is saved with its length written afresh.
-                const auto numValueBytes = name == "value" ? std::max<size_t> (value.savedBytes, 32)
-                                                           : value.savedBytes + (name != key ? 16 : 0);
+                const auto isNumber = name == "value";
+                const auto numValueBytes = isNumber ? std::max<size_t> (value.savedBytes, 32)
+                                                    : value.savedBytes + (name != key ? 16 : 0);
 
-                if (! addSaved ((size_t) name.getNumBytesAsUTF8() + 4 + numValueBytes))
+                if (! isNumber)
+                    savedCopyBytes += value.savedCopyBytes;
+
+                if (! addSaved ((size_t) name.getNumBytesAsUTF8() + 4 + numValueBytes)
+                    || savedCopyBytes > StateTextLimits::maxAttributeCopyBytes)
                     return Tag::broken;
             }
             else

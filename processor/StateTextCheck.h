@@ -32,7 +32,9 @@ struct StateTextLimits
     // What the parser copies while it builds the attribute values of one
     // text, counted as the bytes of the value so far at each entity
     // reference and at each run of text after one: about 8,000 references in
-    // a row, or 64 spread through a 512 KiB value. A saved state writes none.
+    // a row, or 64 spread through a 512 KiB value. The same holds for the
+    // text that a save of the loaded tree writes, where every character that
+    // the writer escapes becomes a reference. A saved state writes none.
     static constexpr size_t maxAttributeCopyBytes = 32 * 1024 * 1024;
     // A loaded tree writes back every attribute it holds, and the framework's
     // writer looks each one up among those of its element before adding it:
