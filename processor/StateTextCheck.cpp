@@ -72,10 +72,25 @@ bool isValidCharacterReference (juce::int64 codePoint) noexcept
 // How many bytes a save writes for one character of an attribute value: the
 // framework's writer keeps letters, digits and some punctuation as they are
 // and writes every other character as a reference.
+struct KeptCharacters
+{
+    constexpr KeptCharacters()
+    {
+        for (int c = 0; c < 128; ++c)
+            kept[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+
+        for (auto* c = " .,;:-()_+=?!$#@[]/|*%~{}'\\"; *c != 0; ++c)
+            kept[(int) *c] = true;
+    }
+
+    bool kept[128] {};
+};
+
 size_t savedLength (juce::juce_wchar c) noexcept
 {
-    if (c > 0 && c < 128
-        && (juce::CharacterFunctions::isLetterOrDigit (c) || std::strchr (" .,;:-()_+=?!$#@[]/|*%~{}'\\", (int) c) != nullptr))
+    static constexpr KeptCharacters table;
+
+    if (c >= 0 && c < 128 && table.kept[c])
         return 1;
 
     switch (c)

@@ -24,7 +24,7 @@ fi
 seconds=$1
 timeout=${FUZZ_TIMEOUT:-10}
 rssLimit=${FUZZ_RSS_LIMIT_MB:-2048}
-targets=(${FUZZ_TARGETS:-StateFuzzer ClapStateFuzzer SettingsFileFuzzer ValueTextFuzzer})
+targets=(${FUZZ_TARGETS:-StateFuzzer ClapStateFuzzer Vst3StateFuzzer SettingsFileFuzzer ValueTextFuzzer})
 top=$(pwd)
 build=$top/build/fuzz
 
