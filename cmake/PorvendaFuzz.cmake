@@ -46,6 +46,13 @@ target_compile_definitions(ClapStateFuzzer PRIVATE PORVENDA_CLAP_PATH="")
 target_link_libraries(ClapStateFuzzer PRIVATE ${CMAKE_DL_LIBS})
 porvenda_add_fuzzer(SettingsFileFuzzer)
 porvenda_add_fuzzer(ValueTextFuzzer formats/ClapParameters.cpp)
+# clang tells headers apart by file, not by content: the copied utility/
+# headers would be read a second time beside the framework's own, which the
+# client's module header includes. The patches change only VST3/, so this
+# build reads the framework's utility/ in place of the copy.
+file(REMOVE_RECURSE "${PORVENDA_VST3_CLIENT_COPY}/utility")
+file(CREATE_LINK "${PORVENDA_VST3_CLIENT_ORIGINAL}/utility" "${PORVENDA_VST3_CLIENT_COPY}/utility" SYMBOLIC)
+
 # The framework's VST3 client as the module builds it, from the patched copy,
 # with our state checks; the fuzzer calls its GetPluginFactory directly, and
 # the format tests' instance helper never opens the module path it names.

@@ -198,10 +198,9 @@ std::vector<uint8_t> processorSave (PluginProcessor& processor)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // As in the CLAP state fuzzer: the fuzzer's thread is the host's main
-    // thread for the whole run, and JUCE is never shut down.
-    static const auto* messageThread = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (messageThread);
+    // The factory starts JUCE and its message thread, as it does in a host;
+    // it lives for the whole run.
+    Instance::factory();
     return 0;
 }
 
