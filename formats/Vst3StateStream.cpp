@@ -9,33 +9,38 @@ using Steinberg::int32;
 
 bool readVst3StateStream (Steinberg::IBStream& stream, juce::MemoryBlock& block, bool failedReadsCarryData)
 {
+    // Read straight into the block, which doubles when full up to one byte
+    // beyond the limit; never more than that is asked for.
+    constexpr size_t chunkSize = 64 * 1024;
+    size_t numBytes = 0;
     block.reset();
-
-    // Grows by large steps: appending each read to the block would copy it every time.
-    juce::MemoryOutputStream bytes;
-    char chunk[4096];
 
     for (;;)
     {
+        const auto request = std::min (chunkSize, largestStateBlockBytes + 1 - numBytes);
+
+        if (block.getSize() < numBytes + request)
+            block.setSize (std::min (std::max (2 * block.getSize(), numBytes + request), largestStateBlockBytes + 1));
+
         int32 numRead = 0;
-        const auto status = stream.read (chunk, (int32) sizeof (chunk), &numRead);
+        const auto status = stream.read (static_cast<char*> (block.getData()) + numBytes, (int32) request, &numRead);
 
         // Hosts differ in what they report at the end; no bytes is the end.
         if (numRead <= 0)
             break;
 
         if ((status != Steinberg::kResultOk && ! failedReadsCarryData)
-            || (size_t) numRead > sizeof (chunk) || bytes.getDataSize() + (size_t) numRead > largestStateBlockBytes)
+            || (size_t) numRead > request || numBytes + (size_t) numRead > largestStateBlockBytes)
+        {
+            block.reset();
             return false;
+        }
 
-        bytes.write (chunk, (size_t) numRead);
+        numBytes += (size_t) numRead;
     }
 
-    if (bytes.getDataSize() == 0)
-        return false;
-
-    block = bytes.getMemoryBlock();
-    return true;
+    block.setSize (numBytes);
+    return numBytes > 0;
 }
 
 bool writeVst3StateStream (Steinberg::IBStream& stream, const void* data, size_t numBytes)

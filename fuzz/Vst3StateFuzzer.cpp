@@ -101,7 +101,9 @@ public:
         if (n == 0)
             ended = true;
 
-        std::memcpy (buffer, data.data() + position, n);
+        if (n > 0)
+            std::memcpy (buffer, data.data() + position, n);
+
         position += n;
         *numBytesRead = (int32) n;
         return kResultOk;
