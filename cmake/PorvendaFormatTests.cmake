@@ -14,6 +14,7 @@ add_executable(PorvendaFormatTests
     tests/formats/Vst3ModuleTests.cpp
     tests/formats/Vst3ModuleViewTests.cpp
     tests/formats/Vst3ProcessContractTests.cpp
+    tests/formats/Vst3StateTests.cpp
     # The CLAP client once more, built into the test so that it can play the editor.
     ${PORVENDA_CLAP_CLIENT_SOURCES})
 porvenda_test_program(PorvendaFormatTests)

@@ -43,3 +43,12 @@ target_compile_definitions(ClapStateFuzzer PRIVATE PORVENDA_CLAP_PATH="")
 target_link_libraries(ClapStateFuzzer PRIVATE ${CMAKE_DL_LIBS})
 porvenda_add_fuzzer(SettingsFileFuzzer)
 porvenda_add_fuzzer(ValueTextFuzzer formats/ClapParameters.cpp)
+# The framework's VST3 client as the module builds it, from the patched copy,
+# with our state checks; the fuzzer calls its GetPluginFactory directly, and
+# the format tests' instance helper never opens the module path it names.
+porvenda_add_fuzzer(Vst3StateFuzzer
+    "${PORVENDA_VST3_CLIENT_COPY}/juce_audio_plugin_client_VST3.cpp"
+    ${PORVENDA_VST3_STATE_SOURCES})
+target_include_directories(Vst3StateFuzzer PRIVATE "${CMAKE_SOURCE_DIR}/tests/formats")
+target_compile_definitions(Vst3StateFuzzer PRIVATE PORVENDA_VST3_PATH="")
+target_link_libraries(Vst3StateFuzzer PRIVATE ${CMAKE_DL_LIBS})

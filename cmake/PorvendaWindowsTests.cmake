@@ -13,6 +13,7 @@ add_executable(PorvendaWindowsTests
     tests/formats/ClapTestHost.cpp
     tests/formats/ClapModuleTests.cpp
     tests/formats/Vst3ModuleTests.cpp
+    tests/formats/Vst3StateTests.cpp
     tests/formats/WindowsEditorTests.cpp)
 porvenda_test_program(PorvendaWindowsTests)
 target_include_directories(PorvendaWindowsTests PRIVATE

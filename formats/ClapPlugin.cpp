@@ -5,6 +5,7 @@
 #include "ClapMessageLoop.h"
 #include "ClapWindowApi.h"
 #include "PluginProcessor.h"
+#include "SavedState.h"
 
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/gui.h>
@@ -36,7 +37,6 @@ struct ScopedHostChange
 };
 
 constexpr uint32_t largestBlock = 1u << 20;
-constexpr size_t largestState = 16u * 1024u * 1024u;
 
 // A port's channel from the given frame on, or null if the host gave none.
 float* channelData (const clap_audio_buffer_t* buffer, uint32_t channel, uint32_t offset) noexcept
@@ -827,7 +827,8 @@ bool ClapPlugin::loadState (const clap_istream_t* stream)
     if (! isMainThread() || stream == nullptr || stream->read == nullptr)
         return false;
 
-    juce::MemoryBlock block;
+    // Grows by large steps: appending each read to a block would copy it every time.
+    juce::MemoryOutputStream block;
     char chunk[4096];
 
     for (;;)
@@ -837,13 +838,13 @@ bool ClapPlugin::loadState (const clap_istream_t* stream)
         if (got == 0)
             break;
 
-        if (got < 0 || (uint64_t) got > sizeof (chunk) || block.getSize() + (size_t) got > largestState)
+        if (got < 0 || (uint64_t) got > sizeof (chunk) || block.getDataSize() + (size_t) got > largestStateBlockBytes)
             return false;
 
-        block.append (chunk, (size_t) got);
+        block.write (chunk, (size_t) got);
     }
 
-    if (block.isEmpty())
+    if (block.getDataSize() == 0)
         return false;
 
     // The processor ignores a block it cannot use; the host is told so.
@@ -852,7 +853,7 @@ bool ClapPlugin::loadState (const clap_istream_t* stream)
 
     {
         const ScopedHostChange hostChange (this);
-        applied = ourProcessor != nullptr && ourProcessor->loadStateBlock (block.getData(), (int) block.getSize());
+        applied = ourProcessor != nullptr && ourProcessor->loadStateBlock (block.getData(), (int) block.getDataSize());
     }
 
     if (applied && hostParams != nullptr && hostParams->rescan != nullptr)

@@ -57,10 +57,12 @@ std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInByte
 
     const auto xmlText = juce::String::fromUTF8 (text, static_cast<int> (numBytes));
 
-    if (! isSafeStateXml (xmlText))
+    const auto checkedText = checkStateXml (xmlText);
+
+    if (! checkedText.has_value())
         return {};
 
-    return juce::parseXML (xmlText);
+    return juce::parseXML (*checkedText);
 }
 
 void installLoadedState (juce::ValueTree tree, juce::AudioProcessorValueTreeState& state)

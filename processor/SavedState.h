@@ -6,9 +6,13 @@
     field, then the text up to the length, the end of the block or the first
     zero byte, whichever comes first. Returns nothing if any of these is
     wrong, if the text is not valid UTF-8, or if it fails the structure checks
-    of StateTextCheck.h; otherwise the framework's parser has the last word.
+    of StateTextCheck.h; otherwise the framework's parser has the last word,
+    on the text without the attributes that those checks drop.
 */
 std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
+
+// The largest state that a format layer takes from a host's stream.
+constexpr size_t largestStateBlockBytes = 16u * 1024u * 1024u;
 
 /*  Installs a loaded tree in the state object so that the framework changes
     exactly what the tree says, and so that each parameter's "value" in the

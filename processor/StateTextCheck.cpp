@@ -1,7 +1,9 @@
 #include "StateTextCheck.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
+#include <vector>
 
 bool isValidUtf8 (const char* bytes, size_t numBytes) noexcept
 {
@@ -67,6 +69,113 @@ bool isValidCharacterReference (juce::int64 codePoint) noexcept
     return codePoint > 0 && codePoint <= 0x10ffff && ! (codePoint >= 0xd800 && codePoint <= 0xdfff);
 }
 
+// How many bytes a save writes for one character of an attribute value: the
+// framework's writer keeps letters, digits and some punctuation as they are
+// and writes every other character as a reference.
+struct KeptCharacters
+{
+    constexpr KeptCharacters()
+    {
+        for (int c = 0; c < 128; ++c)
+            kept[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+
+        for (auto* c = " .,;:-()_+=?!$#@[]/|*%~{}'\\"; *c != 0; ++c)
+            kept[(int) *c] = true;
+    }
+
+    bool kept[128] {};
+};
+
+size_t savedLength (juce::juce_wchar c) noexcept
+{
+    static constexpr KeptCharacters table;
+
+    if (c >= 0 && c < 128 && table.kept[c])
+        return 1;
+
+    switch (c)
+    {
+        case '&':  return 5;
+        case '"':  return 6;
+        case '<':
+        case '>':  return 4;
+        default:   break;
+    }
+
+    size_t numDigits = 1;
+
+    for (auto rest = (juce::uint32) c; rest >= 10; rest /= 10)
+        ++numDigits;
+
+    return numDigits + 3;
+}
+
+/*  One attribute value as the walk reads it, character by character: what
+    the parser copies while building it, what a save writes for it and what
+    the parser copies when it reads that back, and, for
+    a value that a value tree reads as binary data ("base64:" names, a
+    length, a dot and the characters), whether that length is one the
+    characters can fill. The value tree allocates the length at once.
+*/
+class AttributeValue
+{
+public:
+    explicit AttributeValue (bool binaryName) noexcept : isBinaryName (binaryName) {}
+
+    void add (juce::juce_wchar c) noexcept
+    {
+        const auto numSavedBytes = savedLength (c);
+        savedBytes += numSavedBytes;
+
+        // Read back, each escaped character is a reference and the characters
+        // between them a run: the parser copies the value so far for each.
+        const auto escaped = numSavedBytes > 1;
+
+        if (escaped || ! inSavedRun)
+            savedCopyBytes += decodedBytes;
+
+        inSavedRun = ! escaped;
+        decodedBytes += juce::CharPointer_UTF8::getBytesRequiredFor (c);
+
+        if (! isBinaryName)
+            return;
+
+        if (afterDot)
+            ++numDataCharacters;
+        else if (c == '.')
+            afterDot = true;
+        else if (c >= '0' && c <= '9' && ++numLengthDigits <= 9)
+            length = length * 10 + (size_t) (c - '0');
+        else
+            lengthIsPlain = false;
+    }
+
+    // The parser appends each entity reference and each run of text to the
+    // value so far, copying all of it.
+    size_t appendCopies (size_t numBytes) noexcept
+    {
+        const auto copied = valueBytes;
+        valueBytes += numBytes;
+        return copied;
+    }
+
+    bool hasFittingLength() const noexcept
+    {
+        return ! afterDot || (lengthIsPlain && numLengthDigits <= 9 && length <= numDataCharacters * 6 / 8 + 1);
+    }
+
+    size_t savedBytes = 0, savedCopyBytes = 0;
+
+private:
+    bool isBinaryName;
+    size_t decodedBytes = 0;
+    bool inSavedRun = false;
+    size_t valueBytes = 0;
+    bool afterDot = false, lengthIsPlain = true;
+    int numLengthDigits = 0;
+    size_t length = 0, numDataCharacters = 0;
+};
+
 /*  Walks the text the way the parser walks it, keeping only counts: the
     element nesting, the elements and the attributes. Wherever the parser
     would take a path that this walk does not follow, the walk gives up and
@@ -76,6 +185,11 @@ class XmlStructureWalk
 {
 public:
     explicit XmlStructureWalk (CharPointer start) noexcept : p (start) {}
+
+    // Where the attributes beyond the number kept stand in the text, each
+    // with the white space before it.
+    struct Span { const char* start; const char* end; };
+    std::vector<Span> droppedAttributes;
 
     bool isSafe()
     {
@@ -150,6 +264,19 @@ private:
 
     CharPointer p;
     int numElements = 0, numAttributes = 0;
+    size_t attributeCopyBytes = 0;
+
+    // What a save of the loaded tree writes, counted generously: the
+    // declaration and the parameters' own children, then each element and
+    // each attribute that the tree keeps (a value tree keeps no text).
+    size_t savedBytes = 2048;
+    size_t savedCopyBytes = 0;
+
+    bool addSaved (size_t numBytes) noexcept
+    {
+        savedBytes += numBytes;
+        return savedBytes <= StateTextLimits::maxTextBytes;
+    }
 
     bool startsWith (const char* ascii) const noexcept
     {
@@ -222,16 +349,21 @@ private:
         if (! isNameCharacter (*p))
             return Tag::broken;
 
+        const auto* tagNameStart = p.getAddress();
+
         while (isNameCharacter (*p))
             ++p;
 
-        if (++numElements > StateTextLimits::maxElements)
+        if (++numElements > StateTextLimits::maxElements
+            || ! addSaved (2 * (size_t) (p.getAddress() - tagNameStart) + 5))
             return Tag::broken;
 
         std::set<juce::String> names;
+        int numUnknown = 0;
 
         for (;;)
         {
+            const auto* attributeStart = p.getAddress();
             skipSpace();
             const auto c = *p;
 
@@ -279,12 +411,35 @@ private:
 
             ++p;
 
-            if (++numAttributes > StateTextLimits::maxAttributes || ! readQuotedValue (quote))
+            AttributeValue value (name != key);
+
+            if (++numAttributes > StateTextLimits::maxAttributes || ! readQuotedValue (quote, value)
+                || ! value.hasFittingLength())
                 return Tag::broken;
+
+            if (name == "id" || name == "value" || ++numUnknown <= StateTextLimits::maxUnknownAttributesKept)
+            {
+                // A value is saved as a number, which can be longer than the one loaded;
+                // binary data is saved with its length written afresh.
+                const auto isNumber = name == "value";
+                const auto numValueBytes = isNumber ? std::max<size_t> (value.savedBytes, 32)
+                                                    : value.savedBytes + (name != key ? 16 : 0);
+
+                if (! isNumber)
+                    savedCopyBytes += value.savedCopyBytes;
+
+                if (! addSaved ((size_t) name.getNumBytesAsUTF8() + 4 + numValueBytes)
+                    || savedCopyBytes > StateTextLimits::maxAttributeCopyBytes)
+                    return Tag::broken;
+            }
+            else
+            {
+                droppedAttributes.push_back ({ attributeStart, p.getAddress() });
+            }
         }
     }
 
-    bool readQuotedValue (juce::juce_wchar quote) noexcept
+    bool readQuotedValue (juce::juce_wchar quote, AttributeValue& value) noexcept
     {
         for (;;)
         {
@@ -299,15 +454,32 @@ private:
             if (c == 0)
                 return false;
 
+            size_t numBytes = 0;
+
             if (c == '&')
             {
-                if (! readReference())
+                juce::juce_wchar character = 0;
+
+                if (! readReference (character))
                     return false;
+
+                value.add (character);
+                numBytes = juce::CharPointer_UTF8::getBytesRequiredFor (character);
             }
             else
             {
-                ++p;
+                const auto* runStart = p.getAddress();
+
+                for (auto next = *p; next != quote && next != '&' && next != 0; next = *++p)
+                    value.add (next);
+
+                numBytes = (size_t) (p.getAddress() - runStart);
             }
+
+            attributeCopyBytes += value.appendCopies (numBytes);
+
+            if (attributeCopyBytes > StateTextLimits::maxAttributeCopyBytes)
+                return false;
         }
     }
 
@@ -331,7 +503,9 @@ private:
             }
             else if (c == '&')
             {
-                if (! readReference())
+                juce::juce_wchar character = 0;
+
+                if (! readReference (character))
                     return false;
             }
             else
@@ -341,18 +515,23 @@ private:
         }
     }
 
-    // At a '&': one of the five predefined entities or a character reference.
-    bool readReference() noexcept
+    // At a '&': one of the five predefined entities or a character reference,
+    // giving the character it stands for.
+    bool readReference (juce::juce_wchar& character) noexcept
     {
         ++p;
 
-        for (auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
-        {
-            const auto length = (int) std::strlen (name);
+        struct Entity { const char* name; char character; };
 
-            if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), length) == 0)
+        for (auto entity : { Entity { "amp;", '&' }, Entity { "quot;", '"' }, Entity { "apos;", '\'' },
+                             Entity { "lt;", '<' }, Entity { "gt;", '>' } })
+        {
+            const auto length = (int) std::strlen (entity.name);
+
+            if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (entity.name), length) == 0)
             {
                 p += length;
+                character = (juce::juce_wchar) entity.character;
                 return true;
             }
         }
@@ -386,12 +565,31 @@ private:
         }
 
         ++p;
+        character = (juce::juce_wchar) codePoint;
         return numDigits > 0 && isValidCharacterReference (codePoint);
     }
 };
 } // namespace
 
-bool isSafeStateXml (const juce::String& text)
+std::optional<juce::String> checkStateXml (const juce::String& text)
 {
-    return XmlStructureWalk (text.getCharPointer()).isSafe();
+    XmlStructureWalk walk (text.getCharPointer());
+
+    if (! walk.isSafe())
+        return {};
+
+    if (walk.droppedAttributes.empty())
+        return text;
+
+    juce::MemoryOutputStream kept;
+    const auto* from = text.toRawUTF8();
+
+    for (const auto& span : walk.droppedAttributes)
+    {
+        kept.write (from, (size_t) (span.start - from));
+        from = span.end;
+    }
+
+    kept.write (from, std::strlen (from));
+    return kept.toUTF8();
 }

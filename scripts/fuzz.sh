@@ -27,7 +27,7 @@ fi
 seconds=$1
 timeout=${FUZZ_TIMEOUT:-10}
 rssLimit=${FUZZ_RSS_LIMIT_MB:-2048}
-targets=(${FUZZ_TARGETS:-StateFuzzer ClapStateFuzzer SettingsFileFuzzer ValueTextFuzzer})
+targets=(${FUZZ_TARGETS:-StateFuzzer ClapStateFuzzer Vst3StateFuzzer SettingsFileFuzzer ValueTextFuzzer})
 jobs=${FUZZ_JOBS:-$(nproc)}
 top=$(pwd)
 build=$top/build/asan

@@ -10,6 +10,7 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/vsttypes.h>
 
+#include "Vst3StateTestStreams.h"
 #include "Vst3TestInstance.h"
 #include "Vst3TestSupport.h"
 

@@ -60,12 +60,14 @@ Interface* queryFrom (FUnknown* object, const TUID iid)
 const TUID componentClass = INLINE_UID (0xABCDEF01, 0x9182FAEB, 0x486f6c77, 0x486f7076); // Holw, Hopv
 const TUID controllerClass = INLINE_UID (0xABCDEF01, 0x1234ABCD, 0x486f6c77, 0x486f7076);
 
-// A component and its controller, connected as a host connects them.
+// A component and its controller, connected as a host connects them; from
+// the built module, or from the factory of a client built into the program.
 struct Vst3Instance
 {
-    Vst3Instance()
+    Vst3Instance() : Vst3Instance (Vst3Module::get().factory) {}
+
+    explicit Vst3Instance (IPluginFactory* factory)
     {
-        auto* factory = Vst3Module::get().factory;
         void* object = nullptr;
 
         if (factory->createInstance (componentClass, Vst::IComponent_iid, &object) != kResultOk)

@@ -789,3 +789,227 @@ TEST (SavedState, ValuesStayExactOverRepeatedReopening)
         expectStable (saved);
     }
 }
+
+//==============================================================================
+namespace
+{
+std::string repeated (const std::string& part, size_t times)
+{
+    std::string result;
+    result.reserve (part.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        result += part;
+    return result;
+}
+
+// The time one load and one save after it take, in milliseconds.
+struct LoadAndSave
+{
+    double loadMs, saveMs;
+};
+
+LoadAndSave timeLoadAndSave (PluginProcessor& processor, const juce::MemoryBlock& block)
+{
+    const auto start = std::chrono::steady_clock::now();
+    load (processor, block);
+    const auto loaded = std::chrono::steady_clock::now();
+    save (processor);
+    const auto saved = std::chrono::steady_clock::now();
+    return { std::chrono::duration<double, std::milli> (loaded - start).count(),
+             std::chrono::duration<double, std::milli> (saved - loaded).count() };
+}
+
+// A generous bound on each load and on the save after it: the texts below
+// took seconds before they were limited, and take milliseconds now.
+constexpr double generousMs = 1000.0;
+
+// Loads a block whose root carries the given attribute, with a value for
+// "res", into a processor holding other values. A block that should load
+// sets "res", and the root of the next save is returned; one that should not
+// changes nothing. Both, and the save after them, take little time.
+std::unique_ptr<juce::XmlElement> loadWithRootAttribute (const std::string& attribute, bool loads)
+{
+    PluginProcessor processor;
+    setDistinctValues (processor);
+    const auto before = save (processor);
+
+    const auto times = timeLoadAndSave (processor, blockWith ("<state " + attribute + ">" + param ("res", "0.25") + "</state>"));
+    EXPECT_LT (times.loadMs, generousMs);
+    EXPECT_LT (times.saveMs, generousMs);
+
+    if (! loads)
+    {
+        EXPECT_EQ (save (processor), before);
+        return {};
+    }
+
+    EXPECT_EQ (valueOf (processor, "res"), 0.25f);
+    auto xml = juce::parseXML (juce::String (textOf (save (processor))));
+    EXPECT_NE (xml, nullptr);
+    return xml;
+}
+} // namespace
+
+// The parser copies an attribute value so far at every entity reference and
+// every run of text after one; texts that would make it copy too much are
+// refused, and what stays within the limit loads and saves back.
+TEST (SavedState, EntityReferencesInValuesAreLimited)
+{
+    struct Case
+    {
+        const char* description;
+        std::string value;
+        bool loads;
+    };
+
+    const auto oneMiB = StateTextLimits::maxTextBytes;
+    const Case cases[] {
+        { "a megabyte of &#48;", repeated ("&#48;", oneMiB / 5 - 100), false },
+        { "a megabyte of &amp;", repeated ("&amp;", oneMiB / 5 - 100), false },
+        { "a reference in every 16 bytes of 900 KiB", repeated ("abcdefghijk&lt;", 900 * 1024 / 16), false },
+        { "2000 references in a row", repeated ("&amp;", 2000), true },
+        { "64 references spread through 256 KiB", repeated (std::string (4096, 'x') + "&quot;", 64), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        const auto xml = loadWithRootAttribute ("other=\"" + c.value + "\"", c.loads);
+
+        if (xml == nullptr)
+            continue;
+
+        const auto expected = juce::parseXML (juce::String ("<a v=\"" + c.value + "\"/>"))->getStringAttribute ("v");
+        EXPECT_EQ (xml->getStringAttribute ("other"), expected);
+    }
+}
+
+// Each element keeps its "id" and "value" and its first 64 other attributes;
+// a loaded block with thousands of them still loads, and saves quickly.
+TEST (SavedState, UnknownAttributesKeptAreLimited)
+{
+    std::string manyOnRoot = "<state";
+    for (int i = 0; i < 16000; ++i)
+        manyOnRoot += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
+    manyOnRoot += ">";
+
+    std::string manyOnParam = "<PARAM";
+    for (int i = 0; i < 100; ++i)
+        manyOnParam += " b" + std::to_string (i) + "=\"x\"";
+    manyOnParam += " id=\"cutoffl\" value=\"1234\"/>";
+
+    PluginProcessor processor;
+    const auto times = timeLoadAndSave (processor, blockWith (manyOnRoot + param ("res", "0.25") + manyOnParam + "</state>"));
+    EXPECT_LT (times.loadMs, generousMs);
+    EXPECT_LT (times.saveMs, generousMs);
+
+    EXPECT_EQ (valueOf (processor, "res"), 0.25f);
+    EXPECT_NEAR (valueOf (processor, "cutoffl"), 1234.0f, 0.01f);
+
+    const auto xml = juce::parseXML (juce::String (textOf (save (processor))));
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getNumAttributes(), StateTextLimits::maxUnknownAttributesKept);
+    EXPECT_EQ (xml->getAttributeName (0), "a0");
+    EXPECT_EQ (xml->getAttributeName (StateTextLimits::maxUnknownAttributesKept - 1),
+               "a" + juce::String (StateTextLimits::maxUnknownAttributesKept - 1));
+
+    const auto* cutoff = xml->getChildByAttribute ("id", "cutoffl");
+    ASSERT_NE (cutoff, nullptr);
+    EXPECT_EQ (cutoff->getNumAttributes(), StateTextLimits::maxUnknownAttributesKept + 2);
+    EXPECT_TRUE (cutoff->hasAttribute ("b63"));
+    EXPECT_FALSE (cutoff->hasAttribute ("b64"));
+}
+
+// A "base64:" attribute is binary data to a value tree, which allocates the
+// length written before the dot at once: only lengths that the characters
+// can fill are taken.
+TEST (SavedState, BinaryAttributeLengthsMustFitTheirData)
+{
+    juce::MemoryBlock data ("some binary data", 16);
+    const auto encoded = data.toBase64Encoding();
+
+    struct Case
+    {
+        std::string value;
+        bool loads;
+    };
+
+    const Case cases[] {
+        { encoded.toStdString(), true },
+        { "no dot, so a text", true },
+        { "2000000000.", false },
+        { "-1.", false },
+        { " 16." + encoded.fromFirstOccurrenceOf (".", false, false).toStdString(), false },
+        { "99999999999999999999.AAAA", false },
+        { "1000." + std::string (100, 'A'), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        const auto xml = loadWithRootAttribute ("base64:blob=\"" + c.value + "\"", c.loads);
+
+        if (xml != nullptr)
+            EXPECT_TRUE (xml->hasAttribute ("base64:blob") || xml->hasAttribute ("blob"));
+    }
+}
+
+// What a save writes counts against the limit on texts too, each escaped
+// character as the reference the writer makes of it: a block that loads
+// saves a block that loads again.
+TEST (SavedState, WhatASaveWritesStaysWithinTheLimit)
+{
+    // Attributes of 200 quotation marks inside apostrophes: 200 bytes each
+    // in the text, 1200 in a save ("&quot;"), 64 to an element.
+    const auto quotes = [] (int numAttributes)
+    {
+        std::string text = "<state>" + param ("res", "0.25");
+        for (int i = 0; i < numAttributes; ++i)
+        {
+            if (i % 64 == 0)
+                text += (i == 0 ? "<e" : "/><e");
+            text += " a" + std::to_string (i % 64) + "='" + std::string (200, '"') + "'";
+        }
+        return text + "/></state>";
+    };
+
+    const auto tooMany = (int) (StateTextLimits::maxTextBytes / 1200) + 10;
+
+    {
+        PluginProcessor processor;
+        setDistinctValues (processor);
+        const auto before = save (processor);
+        load (processor, blockWith (quotes (tooMany)));
+        EXPECT_EQ (save (processor), before);
+    }
+
+    PluginProcessor processor;
+    const auto times = timeLoadAndSave (processor, blockWith (quotes (tooMany - 50)));
+    EXPECT_LT (times.loadMs, generousMs);
+    EXPECT_LT (times.saveMs, generousMs);
+    EXPECT_EQ (valueOf (processor, "res"), 0.25f);
+
+    const auto saved = save (processor);
+    EXPECT_LE (saved.getSize(), StateTextLimits::maxTextBytes);
+
+    PluginProcessor again;
+    setDistinctValues (again);
+    load (again, saved);
+    EXPECT_EQ (save (again), saved);
+}
+
+// Every escaped character that a save writes is a reference when the saved
+// block is read back: values whose save would make the parser copy too much
+// are refused when they are loaded, not when the save is.
+TEST (SavedState, EscapedCharactersCountAsTheReferencesTheyBecome)
+{
+    // One byte each in the text, a reference each in a save.
+    loadWithRootAttribute ("other='" + std::string (100000, '"') + "'", false);
+    const auto xml = loadWithRootAttribute ("other='" + std::string (2000, '"') + "'", true);
+    ASSERT_NE (xml, nullptr);
+
+    PluginProcessor processor;
+    load (processor, blockWith (xml->toString (juce::XmlElement::TextFormat().singleLine()).toStdString()));
+    EXPECT_EQ (valueOf (processor, "res"), 0.25f);
+    EXPECT_EQ (processor.apvts.state.getProperty ("other").toString().length(), 2000);
+}
