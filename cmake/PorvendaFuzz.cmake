@@ -48,7 +48,7 @@ porvenda_add_fuzzer(ValueTextFuzzer formats/ClapParameters.cpp)
 # the format tests' instance helper never opens the module path it names.
 porvenda_add_fuzzer(Vst3StateFuzzer
     "${PORVENDA_VST3_CLIENT_COPY}/juce_audio_plugin_client_VST3.cpp"
-    ${PORVENDA_VST3_STATE_SOURCES})
+    ${PORVENDA_VST3_CHECK_SOURCES})
 target_include_directories(Vst3StateFuzzer PRIVATE "${CMAKE_SOURCE_DIR}/tests/formats")
 target_compile_definitions(Vst3StateFuzzer PRIVATE PORVENDA_VST3_PATH="")
 target_link_libraries(Vst3StateFuzzer PRIVATE ${CMAKE_DL_LIBS})
