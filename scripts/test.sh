@@ -24,9 +24,12 @@ case "${1:-}" in
     *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
 esac
 
+# runTests TREE [CTEST OPTION...]
 runTests()
 {
-    (cd "build/$1" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600)
+    local tree=$1
+    shift
+    (cd "build/$tree" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600 "$@")
 }
 
 if ! $sanitize; then
@@ -53,7 +56,10 @@ stepTime "AddressSanitizer tests"
 export TSAN_OPTIONS=second_deadlock_stack=1
 buildTree tsan PorvendaProcessorTests PorvendaFormatTests
 stepTime "ThreadSanitizer build"
-runTests tsan || failed+=("ThreadSanitizer")
+# The tables of editor sizes at every host scale run on one thread and take
+# minutes under ThreadSanitizer; the release and AddressSanitizer runs have them.
+runTests tsan -E '^ClapGui\.(TakesTheSizeItReportsAtEveryHostScale|HostSizesNeverStoreARatioAboveSix)$' \
+    || failed+=("ThreadSanitizer")
 stepTime "ThreadSanitizer tests"
 
 if [ ${#failed[@]} -gt 0 ]; then
