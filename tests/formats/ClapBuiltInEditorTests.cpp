@@ -59,6 +59,7 @@ protected:
 
         display = juce::XWindowSystem::getInstance()->getDisplay();
         ASSERT_NE (display, nullptr);
+        ASSERT_NO_FATAL_FAILURE (settlePaintsInFlight());
         editorWindow = onlyChildOf (hostDisplay, parent);
         ASSERT_TRUE (editorWindow.found);
         ASSERT_EQ (pixelsOfColour (hostDisplay, editorWindow.window, editorWindow.width, editorWindow.height, hostBackground), 0);
@@ -79,13 +80,35 @@ protected:
         }
     }
 
+    juce::ComponentPeer* editorPeer() const
+    {
+        auto* editor = wrapper->getProcessor().getActiveEditor();
+        return editor != nullptr ? editor->getPeer() : nullptr;
+    }
+
+    // The window paints through shared memory and paints nothing more while
+    // the X server has not reported its last images drawn. The last timer
+    // callback may have just sent some: once the server has handled every
+    // request, their reports are in Xlib's queue, and only they are taken
+    // from it, so that the editor's next repaint is done at once.
+    void settlePaintsInFlight()
+    {
+        auto* peer = editorPeer();
+        ASSERT_NE (peer, nullptr);
+
+        auto* windowSystem = juce::XWindowSystem::getInstance();
+        const auto window = (::Window) peer->getNativeHandle();
+        XSync (display, False);
+        windowSystem->processPendingPaintsForWindow (window);
+        ASSERT_EQ (windowSystem->getNumPaintsPendingForWindow (window), 0) << "images sent in set-up not reported drawn";
+    }
+
     // Paints what the editor's window has marked for repainting, at once and
     // without handling any event from the X server, and counts the pixels of
     // the window that still show the host's background.
     long unpaintedAfterItsOwnRepaint()
     {
-        auto* editor = wrapper->getProcessor().getActiveEditor();
-        auto* peer = editor != nullptr ? editor->getPeer() : nullptr;
+        auto* peer = editorPeer();
 
         if (peer == nullptr)
             return -1;
