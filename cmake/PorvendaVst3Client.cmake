@@ -15,14 +15,17 @@ list(SORT PORVENDA_VST3_CLIENT_PATCHES)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     "${PORVENDA_VST3_CLIENT_ORIGINAL}/VST3/juce_VST3_Wrapper.cpp" ${PORVENDA_VST3_CLIENT_PATCHES})
 
-file(REMOVE_RECURSE "${PORVENDA_VST3_CLIENT_COPY}")
+# Patched in a staging folder; the copy the module compiles is replaced only
+# when its text changes, so that configuring again rebuilds nothing.
+set(porvendaClientStaging "${CMAKE_BINARY_DIR}/vst3client-staging")
+file(REMOVE_RECURSE "${porvendaClientStaging}")
 file(COPY "${PORVENDA_VST3_CLIENT_ORIGINAL}/VST3"
      "${PORVENDA_VST3_CLIENT_ORIGINAL}/juce_audio_plugin_client_VST3.cpp"
-     DESTINATION "${PORVENDA_VST3_CLIENT_COPY}")
+     DESTINATION "${porvendaClientStaging}")
 foreach(patch ${PORVENDA_VST3_CLIENT_PATCHES})
     execute_process(
         COMMAND "${PORVENDA_PATCH_PROGRAM}" -p1 --forward --batch --fuzz=0 --no-backup-if-mismatch -i "${patch}"
-        WORKING_DIRECTORY "${PORVENDA_VST3_CLIENT_COPY}"
+        WORKING_DIRECTORY "${porvendaClientStaging}"
         RESULT_VARIABLE patchResult
         OUTPUT_VARIABLE patchOutput
         ERROR_VARIABLE patchOutput)
@@ -30,6 +33,11 @@ foreach(patch ${PORVENDA_VST3_CLIENT_PATCHES})
         message(FATAL_ERROR "${patch} does not apply to the framework's VST3 client:\n${patchOutput}")
     endif()
 endforeach()
+file(MAKE_DIRECTORY "${PORVENDA_VST3_CLIENT_COPY}/VST3")
+foreach(file juce_audio_plugin_client_VST3.cpp VST3/juce_VST3_Wrapper.cpp)
+    file(COPY_FILE "${porvendaClientStaging}/${file}" "${PORVENDA_VST3_CLIENT_COPY}/${file}" ONLY_IF_DIFFERENT)
+endforeach()
+file(REMOVE_RECURSE "${porvendaClientStaging}")
 
 # Swap the framework's client source for the patched copy, wherever the
 # framework's VST3 client target lists it.
