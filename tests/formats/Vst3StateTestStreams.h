@@ -57,7 +57,7 @@ public:
             std::memset (buffer, 'x', (size_t) n);
             endlessBytesRead += (size_t) n;
         }
-        else
+        else if (n > 0)
         {
             std::memcpy (buffer, data.data() + position, (size_t) n);
             position += (size_t) n;
@@ -76,12 +76,15 @@ public:
         if (failAfter.has_value() && position >= *failAfter)
             return kInternalError;
 
-        const auto n = std::min (numBytes, piece());
+        const auto n = std::max (0, std::min (numBytes, piece()));
 
-        if (position + (size_t) n > data.size())
-            data.resize (position + (size_t) n);
-        std::memcpy (data.data() + position, buffer, (size_t) n);
-        position += (size_t) n;
+        if (n > 0)
+        {
+            if (position + (size_t) n > data.size())
+                data.resize (position + (size_t) n);
+            std::memcpy (data.data() + position, buffer, (size_t) n);
+            position += (size_t) n;
+        }
 
         if (numBytesWritten != nullptr)
             *numBytesWritten = n + overclaim;
